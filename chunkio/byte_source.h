@@ -1,0 +1,27 @@
+#pragma once
+// Where the chunk reader gets its bytes from: a file it opened itself, or a file that a caller
+// holds open (the correction reads and patches one descriptor for its whole run).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace chunkio {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The source's length in bytes.
+  virtual std::uint64_t Size() const = 0;
+  // Reads up to buffer.size() bytes at `position`; returns how many were read. Fewer than asked
+  // means the end of the source, or a read error: the reader treats both as "no more bytes".
+  virtual std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const = 0;
+};
+
+// Opens a regular file read-only. Never blocks (a FIFO is refused, not waited on) and never
+// throws: a path that cannot be opened, or that is not a regular file, gives nullptr.
+std::unique_ptr<ByteSource> OpenReadOnlyFile(const std::string& path);
+
+}  // namespace chunkio

@@ -1,0 +1,108 @@
+#pragma once
+// The chunk reader: walks the chunks of a RIFF file the way the header tools expect.
+//
+// Positions are 64-bit and every step of a search moves forward by at least one 8-byte header,
+// so no size field can make a walk wrap around or loop: a walk ends after at most
+// (file size / 8) headers. A walk reads chunk headers only, never the data they describe.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "chunkio/byte_source.h"
+#include "chunkio/fourcc.h"
+
+namespace chunkio {
+
+// A chunk record. For RIFF and LIST chunks dwDataOffset is the offset of the type code and
+// cksize counts the type code.
+struct MMCKINFO {
+  FOURCC ckid = 0;
+  std::uint32_t cksize = 0;
+  FOURCC fccType = 0;
+  std::uint32_t dwDataOffset = 0;
+  std::uint32_t dwFlags = 0;
+};
+
+// Search flags for Descend.
+inline constexpr unsigned MMIO_FINDCHUNK = 0x0010;  // identifier == record.ckid
+inline constexpr unsigned MMIO_FINDRIFF = 0x0020;   // "RIFF" with form type == record.fccType
+inline constexpr unsigned MMIO_FINDLIST = 0x0040;   // "LIST" with list type == record.fccType
+// Ours: end the search at the first identifier that is not four printable ASCII characters.
+// A walk that has strayed into audio then stops at once instead of reading samples as headers.
+inline constexpr unsigned kStopAtUnprintableId = 0x0100'0000;
+
+enum class ChunkResult { kOk = 0, kNotFound, kNotOpen };
+
+// Why the last search stopped.
+enum class SearchStop {
+  kFound,
+  kAtLimit,         // the position reached the parent's end or the end of the file exactly
+  kPastLimit,       // a size field pointed beyond the parent's end or the end of the file
+  kTruncated,       // the bytes left were too few for a whole header
+  kUnprintableId,   // see kStopAtUnprintableId
+  kOffsetTooLarge,  // a chunk whose data lies beyond what a 32-bit record can hold
+};
+
+class ChunkReader {
+ public:
+  // Opens `path` read-only. A reader whose file could not be opened fails every call.
+  static ChunkReader Open(const std::string& path);
+  // Reads through `source`, which the caller keeps open for the reader's lifetime.
+  explicit ChunkReader(const ByteSource& source);
+
+  bool IsOpen() const { return source_ != nullptr; }
+  std::uint64_t Position() const { return position_; }
+  SearchStop LastStop() const { return last_stop_; }
+
+  // Moves to an absolute position; returns false when the reader is not open.
+  bool Seek(std::uint64_t position);
+
+  // Searches forward from the current position for the chunk that `flags` and `record` name
+  // (with no search flag: the next chunk, whatever it is). With a parent the search ends at the
+  // parent's end; a header that starts before that end is still read. On success fills `record`
+  // and leaves the position at the chunk's data (behind the type code for RIFF and LIST). On
+  // failure `record` holds the last header read, if any.
+  ChunkResult Descend(MMCKINFO& record, const MMCKINFO* parent, unsigned flags);
+
+  // Moves to the end of the chunk `record` describes, its pad byte included.
+  ChunkResult Ascend(const MMCKINFO& record);
+
+  // Reads up to buffer.size() bytes at the position and moves past them; returns the count,
+  // or -1 when the reader is not open.
+  long Read(std::span<std::uint8_t> buffer);
+
+  void Close();
+
+ private:
+  struct Header {
+    MMCKINFO record;
+    std::uint64_t next;  // where the chunk behind this one starts
+  };
+  enum class HeaderRead { kOk, kTruncated, kOffsetTooLarge };
+
+  ChunkReader() = default;
+  HeaderRead ReadHeader(std::uint64_t at, Header& header);
+  bool ReadHeaderBytes(std::uint64_t at, std::span<std::uint8_t> out);
+
+  std::unique_ptr<ByteSource> owned_;
+  const ByteSource* source_ = nullptr;
+  std::uint64_t position_ = 0;
+  SearchStop last_stop_ = SearchStop::kFound;
+
+  // Read-ahead, used only while a walk steps from one empty chunk to the next header (a run of
+  // zero bytes, such as silence read as headers); an ordinary walk reads each header alone.
+  std::vector<std::uint8_t> ahead_;
+  std::uint64_t ahead_start_ = 0;
+  std::uint64_t empty_chunk_end_ = UINT64_MAX;
+};
+
+// The offset behind a chunk of `size` data bytes that start at `data_offset`: chunks occupy an
+// even number of bytes.
+constexpr std::uint64_t ChunkEnd(std::uint64_t data_offset, std::uint32_t size) {
+  return data_offset + size + (size % 2);
+}
+
+}  // namespace chunkio

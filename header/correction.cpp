@@ -1,0 +1,141 @@
+#include "header/correction.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "chunkio/chunk_reader.h"
+#include "header/captions.h"
+#include "header/errors.h"
+#include "header/size_field_text.h"
+#include "header/trailing_info.h"
+#include "header/wave_file.h"
+
+namespace header {
+namespace {
+
+using chunkio::ChunkReader;
+using chunkio::MMCKINFO;
+
+constexpr std::uint64_t kRiffSizeField = 4;
+constexpr std::uint64_t kFormType = 8;
+constexpr std::uint64_t kSmallestWaveFile = 12;  // "RIFF", its size, "WAVE"
+
+WaveFile::Mode FileMode(CorrectionMode mode) {
+  return mode == CorrectionMode::kWrite ? WaveFile::Mode::kUpdate : WaveFile::Mode::kDryRun;
+}
+
+class HeaderCorrection {
+ public:
+  HeaderCorrection(HeaderView& view, CorrectionMode mode)
+      : view_(view), path_(view.FilePath()), file_(path_, FileMode(mode)) {}
+
+  void Run() {
+    if (!IsRiffFile()) throw Refusal(refusal::kNotRiff);
+    CheckWaveForm();
+    AnalyseHeader();
+    WriteSizeField(kRiffSizeField, view_.Caption(ValueLabel::kRiffHex));
+    // The searches now run inside the RIFF chunk as just corrected.
+    AnalyseHeader();
+    if (!data_found_) throw Refusal(refusal::kNoDataChunk);
+    if (Number(ValueLabel::kData) < 0) throw Refusal(refusal::kNegativeDataSize);
+    WriteSizeField(Number(ValueLabel::kOffsetData) - 4, view_.Caption(ValueLabel::kDataHex));
+    file_.Close();
+  }
+
+ private:
+  bool IsRiffFile() {
+    std::array<std::uint8_t, 4> id{};
+    file_.ReadExact(0, id);
+    return chunkio::LoadLe32(id.data()) == chunkio::kRiff;
+  }
+
+  // Other RIFF forms may hold several RIFF chunks; a size written into them could cut one off.
+  void CheckWaveForm() {
+    if (file_.Size() < kSmallestWaveFile) throw Refusal(refusal::kTooShort);
+    std::array<std::uint8_t, 4> form{};
+    file_.ReadExact(kFormType, form);
+    if (chunkio::LoadLe32(form.data()) != chunkio::kWave) throw Refusal(refusal::kNotWave);
+  }
+
+  void AnalyseHeader() {
+    const std::uint64_t file_size = file_.Size();
+    if (file_size > kMaxWaveFileSize) throw Refusal(refusal::kTooLarge);
+    Show(ValueLabel::kSize, DecimalText(static_cast<std::int64_t>(file_size)));
+    Show(ValueLabel::kRiff, DecimalText(Number(ValueLabel::kSize) - 8));
+    Show(ValueLabel::kRiffHex, SizeFieldText(Number(ValueLabel::kRiff)));
+
+    ChunkReader reader(file_);
+    reader.Seek(0);
+    MMCKINFO riff{};
+    riff.fccType = chunkio::StringToFourCC("WAVE", chunkio::MMIO_TOUPPER);
+    reader.Descend(riff, nullptr, chunkio::MMIO_FINDRIFF);
+    MMCKINFO data{};
+    data.ckid = chunkio::StringToFourCC("data", 0);
+    data_found_ = reader.Descend(data, &riff, chunkio::MMIO_FINDCHUNK) == chunkio::ChunkResult::kOk;
+    if (data_found_) {
+      Show(ValueLabel::kOffsetData, DecimalText(data.dwDataOffset));
+      reader.Ascend(data);
+      Show(ValueLabel::kInfoChunk, DecimalText(InfoListSize(reader, riff, data.dwDataOffset)));
+      Show(ValueLabel::kData, DecimalText(Number(ValueLabel::kSize) - Number(ValueLabel::kOffsetData) -
+                                          Number(ValueLabel::kInfoChunk)));
+    } else {
+      // Nothing to measure; the second analysis replaces these, or the command stops.
+      Show(ValueLabel::kOffsetData, "0");
+      Show(ValueLabel::kInfoChunk, "0");
+      Show(ValueLabel::kData, "0");
+    }
+    Show(ValueLabel::kDataHex, SizeFieldText(Number(ValueLabel::kData)));
+    reader.Close();
+    view_.RepaintPending();
+  }
+
+  // The whole size of the INFO list behind the data chunk (header included), or 0.
+  std::int64_t InfoListSize(ChunkReader& reader, const MMCKINFO& riff, std::uint32_t data_offset) {
+    MMCKINFO info{};
+    info.fccType = chunkio::StringToFourCC("INFO", chunkio::MMIO_TOUPPER);
+    // The walk starts where the data chunk ends as its header says. When that size is wrong
+    // the walk lands in the audio; it stops at the first identifier that is not text.
+    const unsigned flags = chunkio::MMIO_FINDLIST | chunkio::kStopAtUnprintableId;
+    if (reader.Descend(info, &riff, flags) == chunkio::ChunkResult::kOk)
+      return std::int64_t{info.cksize} + 8;
+    // A walk that ended exactly at the RIFF chunk's end or the file's end went through whole
+    // chunks: there is no list. Otherwise it got lost, so look at the end of the file.
+    if (reader.LastStop() == chunkio::SearchStop::kAtLimit) return 0;
+    const auto trailing = FindTrailingInfoList(file_, data_offset);
+    return trailing ? std::int64_t{*trailing} + 8 : 0;
+  }
+
+  void WriteSizeField(std::int64_t position, const std::string& size_field_text) {
+    file_.CheckStillAt(path_);
+    const std::array<std::uint8_t, 4> bytes = DecodeSizeField(size_field_text);
+    file_.WriteExact(static_cast<std::uint64_t>(position), bytes);
+  }
+
+  // A size as its field's bytes; a negative one as its 32-bit two's complement.
+  static std::string SizeFieldText(std::int64_t value) {
+    return EncodeSizeField(static_cast<std::uint32_t>(value));
+  }
+
+  std::int64_t Number(ValueLabel label) const { return ParseCaption(view_.Caption(label)); }
+  void Show(ValueLabel label, const std::string& text) { view_.SetCaption(label, text); }
+
+  HeaderView& view_;
+  const std::string path_;  // read once: every step works on the file chosen at the click
+  WaveFile file_;
+  bool data_found_ = false;
+};
+
+}  // namespace
+
+bool CorrectFile(HeaderView& view, CorrectionMode mode) {
+  try {
+    HeaderCorrection(view, mode).Run();
+    return true;
+  } catch (const Refusal& refusal) {
+    view.ShowErrorDialog(refusal.what());
+    return false;
+  }
+}
+
+}  // namespace header

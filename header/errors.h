@@ -1,0 +1,65 @@
+#pragma once
+// The errors the header tools raise. Each kind has one text, so the window and the command-line
+// tool show the same words.
+
+#include <stdexcept>
+#include <string>
+
+namespace header {
+
+// A failed open, size, seek, read, write or close of the file being corrected. The texts are
+// the ones users of the original program know: "File not found", "Invalid filename",
+// "File access denied", "Read beyond end of file" and "I/O error N".
+class IoError : public std::runtime_error {
+ public:
+  // From an operating-system error number; see IoErrorText for the mapping.
+  static IoError FromErrno(int error_number);
+  static IoError ReadBeyondEnd();
+  // A FIFO, a device or a socket: reading it as a wave file could block or never end.
+  static IoError NotRegularFile();
+
+  int code() const { return code_; }
+
+ private:
+  IoError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+  int code_;
+};
+
+// The text for an operating-system error number. This is the one place where Linux error
+// numbers meet the user's words.
+std::string IoErrorText(int error_number);
+
+// A caption that does not hold a number.
+class ConvertError : public std::runtime_error {
+ public:
+  explicit ConvertError(const std::string& caption);
+};
+
+// The correction declines a file; shown in the "Erreur" dialog, not the default error box.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The texts of the correction's own refusals.
+namespace refusal {
+inline constexpr const char* kNotRiff = "Fichier non-RIFF. Processus annulé.";
+inline constexpr const char* kTooShort =
+    "Fichier trop court pour un en-tête WAVE (moins de 12 octets). Processus annulé.";
+inline constexpr const char* kNotWave = "Fichier RIFF non-WAVE. Processus annulé.";
+inline constexpr const char* kTooLarge =
+    "Fichier trop grand : une taille RIFF ne peut dépasser 4 Go. Processus annulé.";
+inline constexpr const char* kNoDataChunk =
+    "Aucun chunk data trouvé : seule la taille RIFF a été corrigée.";
+inline constexpr const char* kNegativeDataSize =
+    "Taille des données négative (le chunk data ou la liste INFO dépasse la fin du fichier) : "
+    "taille des données non corrigée.";
+inline constexpr const char* kFileReplaced =
+    "Le fichier a été remplacé pendant la correction. Processus annulé.";
+}  // namespace refusal
+
+// What the default error box shows for an error that left a command: its text, with a full
+// stop added when the text ends in a letter or a digit.
+std::string ErrorBoxText(const std::string& text);
+
+}  // namespace header

@@ -1,0 +1,59 @@
+#pragma once
+// Checked file I/O for the correction: every failure raises IoError with the run time's text.
+//
+// The correction opens the file once and keeps this one descriptor for all of its steps, so both
+// size fields are written into the file that was analysed, whatever happens to the path meanwhile.
+// Before each write it checks that the path still names that file (CheckStillAt).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+#include "chunkio/byte_source.h"
+
+namespace header {
+
+class WaveFile final : public chunkio::ByteSource {
+ public:
+  enum class Mode {
+    kUpdate,  // read and write an existing file; never create or truncate it
+    kDryRun,  // read only; writes are kept in memory and seen by later reads, never stored
+  };
+
+  // Opens an existing regular file. Never blocks: a FIFO, a device or a folder is refused.
+  WaveFile(const std::string& path, Mode mode);
+  ~WaveFile() override;
+  WaveFile(const WaveFile&) = delete;
+  WaveFile& operator=(const WaveFile&) = delete;
+
+  std::uint64_t Size() const override;
+  std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const override;
+
+  // Reads exactly buffer.size() bytes; fewer raises "Read beyond end of file".
+  void ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer) const;
+  void WriteExact(std::uint64_t position, std::span<const std::uint8_t> bytes);
+
+  // Raises when `path` no longer names the opened file: IoError when it is gone or not
+  // writable any more, Refusal when another file stands there now.
+  void CheckStillAt(const std::string& path) const;
+
+  // Closes the descriptor, reporting a failure (a write the disk could not take).
+  void Close();
+
+ private:
+  struct PendingWrite {
+    std::uint64_t position;
+    std::vector<std::uint8_t> bytes;
+  };
+  void ApplyPendingWrites(std::uint64_t position, std::span<std::uint8_t> buffer) const;
+
+  int fd_ = -1;
+  Mode mode_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::vector<PendingWrite> pending_;  // dry run only: the size fields "written" so far
+};
+
+}  // namespace header

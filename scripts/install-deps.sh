@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need, if any is missing.
+# Usage: scripts/install-deps.sh [run|test|bench]
+set -euo pipefail
+
+need=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
+case "${1:-test}" in
+  run) ;;
+  test)
+    need+=(libgtest-dev xvfb xauth xdotool x11-utils imagemagick sox
+           clang libclang-rt-14-dev) ;;
+  bench)
+    need+=(libbenchmark-dev gnuplot-nox time sox) ;;
+  *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

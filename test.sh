@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through ctest:
+#   1. the normal build: core, window (offscreen and under Xvfb), command-line tool, round trips;
+#   2. the core tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. each fuzz target for a short, bounded time (clang's libFuzzer).
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh test
+jobs=$(nproc)
+
+echo "== sanitizer build (ASan + UBSan): core and command-line tests"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAVHEADER_SANITIZE=ON \
+      -DWAVHEADER_BUILD_GUI=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if [ -f fuzz/CMakeLists.txt ]; then
+  echo "== fuzz targets, a short run each"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVHEADER_FUZZ=ON \
+        -DWAVHEADER_BUILD_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  ctest --test-dir build-fuzz --output-on-failure -L fuzz
+fi
+
+echo "== main build: every test"
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,0 +1,117 @@
+#pragma once
+// A tiny builder for RIFF byte fixtures, so every test states the bytes it needs in code:
+//
+//   Bytes file = Riff("WAVE").Chunk("fmt ", PcmFormat(8000, 1, 16)).Chunk("data", Samples(956)).Build();
+//
+// Build() writes the true RIFF size unless RiffSize() named another one.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void PutLe32(Bytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline void PutLe16(Bytes& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void PutText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void SetLe32(Bytes& bytes, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint32_t GetLe32(const Bytes& bytes, std::size_t at) {
+  return std::uint32_t{bytes.at(at)} | std::uint32_t{bytes.at(at + 1)} << 8 |
+         std::uint32_t{bytes.at(at + 2)} << 16 | std::uint32_t{bytes.at(at + 3)} << 24;
+}
+
+// A 16-byte PCM format record.
+inline Bytes PcmFormat(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
+  Bytes out;
+  const auto block = static_cast<std::uint16_t>(channels * ((bits + 7) / 8));
+  PutLe16(out, 1);
+  PutLe16(out, channels);
+  PutLe32(out, rate);
+  PutLe32(out, rate * block);
+  PutLe16(out, block);
+  PutLe16(out, bits);
+  return out;
+}
+
+// Audio-like bytes that never read as a printable chunk identifier (each 4-byte group holds a
+// byte of 0x80 or more), unless the test puts such bytes in on purpose.
+inline Bytes Samples(std::size_t n, std::uint8_t seed = 1) {
+  Bytes out(n);
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<std::uint8_t>(i % 4 == 0 ? 0x80 | (seed + i) : (seed * 31 + i * 7));
+  return out;
+}
+
+class Riff {
+ public:
+  explicit Riff(const std::string& form = "WAVE") {
+    PutText(bytes_, "RIFF");
+    PutLe32(bytes_, 0);
+    PutText(bytes_, form);
+  }
+
+  // A chunk with its true size, padded to an even length unless `pad` is false.
+  Riff& Chunk(const std::string& id, const Bytes& data, bool pad = true) {
+    return ChunkSized(id, static_cast<std::uint32_t>(data.size()), data, pad);
+  }
+  // A chunk whose size field says `declared`, whatever the data that follows.
+  Riff& ChunkSized(const std::string& id, std::uint32_t declared, const Bytes& data, bool pad = true) {
+    PutText(bytes_, id);
+    PutLe32(bytes_, declared);
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    if (pad && data.size() % 2) bytes_.push_back(0);
+    return *this;
+  }
+  // A LIST chunk of `type` holding (identifier, text) sub-chunks, each text zero-terminated.
+  Riff& List(const std::string& type, const std::vector<std::pair<std::string, std::string>>& items) {
+    Bytes body;
+    PutText(body, type);
+    for (const auto& [id, text] : items) {
+      PutText(body, id);
+      PutLe32(body, static_cast<std::uint32_t>(text.size() + 1));
+      PutText(body, text);
+      body.push_back(0);
+      if ((text.size() + 1) % 2) body.push_back(0);
+    }
+    return Chunk("LIST", body);
+  }
+  Riff& Append(const Bytes& raw) {
+    bytes_.insert(bytes_.end(), raw.begin(), raw.end());
+    return *this;
+  }
+  Riff& RiffSize(std::uint32_t declared) {
+    riff_size_ = declared;
+    return *this;
+  }
+  std::size_t size() const { return bytes_.size(); }
+
+  Bytes Build() const {
+    Bytes out = bytes_;
+    SetLe32(out, 4, riff_size_.value_or(static_cast<std::uint32_t>(out.size() - 8)));
+    return out;
+  }
+
+ private:
+  Bytes bytes_;
+  std::optional<std::uint32_t> riff_size_;
+};
+
+// The usual 44-byte header: "fmt " of 16 bytes at 12, data header at 36, then `data_bytes`.
+inline Riff CanonicalWave(std::size_t data_bytes, std::uint32_t rate = 8000, std::uint16_t channels = 1,
+                          std::uint16_t bits = 16) {
+  Riff riff;
+  riff.Chunk("fmt ", PcmFormat(rate, channels, bits)).Chunk("data", Samples(data_bytes));
+  return riff;
+}
+
+}  // namespace fixtures
