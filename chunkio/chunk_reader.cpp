@@ -47,25 +47,13 @@ ChunkResult ChunkReader::Descend(MMCKINFO& record, const MMCKINFO* parent, unsig
   std::uint64_t at = position_;
   for (;;) {
     // Each pass moves `at` forward by at least one header, so the loop is bounded.
-    if (at >= limit || at >= file_end) {
-      last_stop_ = (at == limit || at == file_end) ? SearchStop::kAtLimit : SearchStop::kPastLimit;
-      break;
-    }
+    if (at >= limit || at >= file_end) break;
     Header header{};
-    const HeaderRead read = ReadHeader(at, header);
-    if (read != HeaderRead::kOk) {
-      last_stop_ =
-          read == HeaderRead::kTruncated ? SearchStop::kTruncated : SearchStop::kOffsetTooLarge;
-      break;
-    }
-    if ((flags & kStopAtUnprintableId) && !IsPrintableFourCC(header.record.ckid)) {
-      last_stop_ = SearchStop::kUnprintableId;
-      break;
-    }
+    if (!ReadHeader(at, header)) break;
+    if ((flags & kStopAtUnprintableId) && !IsPrintableFourCC(header.record.ckid)) break;
     record = header.record;
     if (Matches(record, wanted_id, wanted_type, flags)) {
       position_ = std::uint64_t{record.dwDataOffset} + (HasType(record.ckid) ? kTypeBytes : 0);
-      last_stop_ = SearchStop::kFound;
       return ChunkResult::kOk;
     }
     at = header.next;
@@ -93,26 +81,25 @@ void ChunkReader::Close() {
   ahead_.clear();
 }
 
-ChunkReader::HeaderRead ChunkReader::ReadHeader(std::uint64_t at, Header& header) {
+bool ChunkReader::ReadHeader(std::uint64_t at, Header& header) {
   std::uint8_t bytes[kHeaderBytes + kTypeBytes];
-  if (!ReadHeaderBytes(at, {bytes, kHeaderBytes})) return HeaderRead::kTruncated;
+  if (!ReadHeaderBytes(at, {bytes, kHeaderBytes})) return false;
   MMCKINFO& record = header.record;
   record.ckid = LoadLe32(bytes);
   record.cksize = LoadLe32(bytes + 4);
   std::uint64_t header_end = at + kHeaderBytes;
   if (HasType(record.ckid)) {
-    if (!ReadHeaderBytes(header_end, {bytes + kHeaderBytes, kTypeBytes}))
-      return HeaderRead::kTruncated;
+    if (!ReadHeaderBytes(header_end, {bytes + kHeaderBytes, kTypeBytes})) return false;
     record.fccType = LoadLe32(bytes + kHeaderBytes);
     header_end += kTypeBytes;
   }
   const std::uint64_t data_offset = at + kHeaderBytes;
-  if (data_offset > UINT32_MAX) return HeaderRead::kOffsetTooLarge;
+  if (data_offset > UINT32_MAX) return false;
   record.dwDataOffset = static_cast<std::uint32_t>(data_offset);
   header.next = ChunkEnd(data_offset, record.cksize);
   // An empty chunk: the next header follows at once, as in a run of zero bytes.
   empty_chunk_end_ = (record.cksize == 0 && !HasType(record.ckid)) ? header_end : UINT64_MAX;
-  return HeaderRead::kOk;
+  return true;
 }
 
 bool ChunkReader::ReadHeaderBytes(std::uint64_t at, std::span<std::uint8_t> out) {

@@ -36,16 +36,6 @@ inline constexpr unsigned kStopAtUnprintableId = 0x0100'0000;
 
 enum class ChunkResult { kOk = 0, kNotFound, kNotOpen };
 
-// Why the last search stopped.
-enum class SearchStop {
-  kFound,
-  kAtLimit,         // the position reached the parent's end or the end of the file exactly
-  kPastLimit,       // a size field pointed beyond the parent's end or the end of the file
-  kTruncated,       // the bytes left were too few for a whole header
-  kUnprintableId,   // see kStopAtUnprintableId
-  kOffsetTooLarge,  // a chunk whose data lies beyond what a 32-bit record can hold
-};
-
 class ChunkReader {
  public:
   // Opens `path` read-only. A reader whose file could not be opened fails every call.
@@ -55,7 +45,6 @@ class ChunkReader {
 
   bool IsOpen() const { return source_ != nullptr; }
   std::uint64_t Position() const { return position_; }
-  SearchStop LastStop() const { return last_stop_; }
 
   // Moves to an absolute position; returns false when the reader is not open.
   bool Seek(std::uint64_t position);
@@ -64,7 +53,8 @@ class ChunkReader {
   // (with no search flag: the next chunk, whatever it is). With a parent the search ends at the
   // parent's end; a header that starts before that end is still read. On success fills `record`
   // and leaves the position at the chunk's data (behind the type code for RIFF and LIST). On
-  // failure `record` holds the last header read, if any.
+  // failure `record` holds the last header read, if any. The search also fails at a truncated
+  // header and at a chunk whose data offset a 32-bit record cannot hold.
   ChunkResult Descend(MMCKINFO& record, const MMCKINFO* parent, unsigned flags);
 
   // Moves to the end of the chunk `record` describes, its pad byte included.
@@ -81,16 +71,14 @@ class ChunkReader {
     MMCKINFO record;
     std::uint64_t next;  // where the chunk behind this one starts
   };
-  enum class HeaderRead { kOk, kTruncated, kOffsetTooLarge };
 
   ChunkReader() = default;
-  HeaderRead ReadHeader(std::uint64_t at, Header& header);
+  bool ReadHeader(std::uint64_t at, Header& header);
   bool ReadHeaderBytes(std::uint64_t at, std::span<std::uint8_t> out);
 
   std::unique_ptr<ByteSource> owned_;
   const ByteSource* source_ = nullptr;
   std::uint64_t position_ = 0;
-  SearchStop last_stop_ = SearchStop::kFound;
 
   // Read-ahead, used only while a walk steps from one empty chunk to the next header (a run of
   // zero bytes, such as silence read as headers); an ordinary walk reads each header alone.

@@ -99,9 +99,8 @@ class HeaderCorrection {
     const unsigned flags = chunkio::MMIO_FINDLIST | chunkio::kStopAtUnprintableId;
     if (reader.Descend(info, &riff, flags) == chunkio::ChunkResult::kOk)
       return std::int64_t{info.cksize} + 8;
-    // A walk that ended exactly at the RIFF chunk's end or the file's end went through whole
-    // chunks: there is no list. Otherwise it got lost, so look at the end of the file.
-    if (reader.LastStop() == chunkio::SearchStop::kAtLimit) return 0;
+    // A recorder cut off before it patched the data size may have appended its list already;
+    // it then ends the file.
     const auto trailing = FindTrailingInfoList(file_, data_offset);
     return trailing ? std::int64_t{*trailing} + 8 : 0;
   }

@@ -14,7 +14,6 @@ namespace {
 using chunkio::ChunkReader;
 using chunkio::ChunkResult;
 using chunkio::MMCKINFO;
-using chunkio::SearchStop;
 using fixtures::Bytes;
 using fixtures::Riff;
 
@@ -100,6 +99,8 @@ struct SearchCase {
   std::uint32_t size;
 };
 
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+
 class ChunkSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(ChunkSearch, EndsWhereItShould) {
@@ -167,7 +168,7 @@ TEST(ChunkReader, WalkOverEmptyChunksIsBoundedAndReadsAhead) {
   reader.Descend(riff, nullptr, chunkio::MMIO_FINDRIFF);
   MMCKINFO info = Wanted("", "INFO");
   EXPECT_EQ(reader.Descend(info, &riff, kList), ChunkResult::kNotFound);
-  EXPECT_EQ(reader.LastStop(), SearchStop::kAtLimit);
+  EXPECT_EQ(reader.Position(), bytes.size());
   EXPECT_LT(source.reads, 100u);
 }
 

@@ -1,0 +1,283 @@
+// "Corriger un fichier" on files built in code: the values it shows, the bytes it writes, and
+// every file it must refuse or fail on without writing.
+
+#include "header/correction.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "header/errors.h"
+#include "header/size_field_text.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Riff;
+using fixtures::SetLe32;
+using header::MemoryView;
+using header::ValueLabel;
+
+struct Labels {
+  std::string size, riff, riff_hex, offset_data, data, data_hex, info;
+  bool operator==(const Labels&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Labels& l) {
+  return out << l.size << " " << l.riff << " " << l.riff_hex << " " << l.offset_data << " " << l.data
+             << " " << l.data_hex << " " << l.info;
+}
+
+Labels LabelsOf(const MemoryView& view) {
+  return {view.Caption(ValueLabel::kSize),     view.Caption(ValueLabel::kRiff),
+          view.Caption(ValueLabel::kRiffHex),  view.Caption(ValueLabel::kOffsetData),
+          view.Caption(ValueLabel::kData),     view.Caption(ValueLabel::kDataHex),
+          view.Caption(ValueLabel::kInfoChunk)};
+}
+
+// An INFO list of `bytes` bytes in all (header included).
+Riff& AddInfo(Riff& riff, std::size_t bytes) {
+  return riff.List("INFO", {{"INAM", std::string(bytes - 12 - 8 - 1, 'n')}});
+}
+
+// A good file, then the same file as damaged; the correction must give back the good one.
+struct RepairCase {
+  const char* name;
+  Bytes good;
+  std::function<void(Bytes&)> damage;
+  std::int64_t offset_data;
+  std::int64_t data_size;
+  std::int64_t info_size;
+};
+
+// The good file with the data size the correction writes, which counts pad bytes and other
+// chunks behind the data.
+Bytes Repaired(const RepairCase& c) {
+  Bytes bytes = c.good;
+  SetLe32(bytes, static_cast<std::size_t>(c.offset_data - 4), static_cast<std::uint32_t>(c.data_size));
+  return bytes;
+}
+
+void PrintTo(const RepairCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes Damaged(const RepairCase& c) {
+  Bytes bytes = c.good;
+  c.damage(bytes);
+  return bytes;
+}
+
+void DataSize(Bytes& b, std::uint32_t v) { SetLe32(b, 40, v); }
+void RiffSize(Bytes& b, std::uint32_t v) { SetLe32(b, 4, v); }
+
+std::vector<RepairCase> RepairCases() {
+  Riff with_info = fixtures::CanonicalWave(956);
+  AddInfo(with_info, 100);
+
+  Riff odd;  // data of 955 bytes, its pad byte, then an INFO list
+  odd.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8)).Chunk("data", fixtures::Samples(955));
+  AddInfo(odd, 100);
+
+  Riff info_first;  // an INFO list before the data is not subtracted
+  info_first.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16));
+  AddInfo(info_first, 40).Chunk("data", fixtures::Samples(900));
+
+  Riff behind_other = fixtures::CanonicalWave(956);  // "cue " stays counted in the data size
+  behind_other.Chunk("cue ", Bytes(28, 0));
+  AddInfo(behind_other, 100);
+
+  // Audio that holds "LIST....INFO" where a walk could mistake it for a list, then a real list.
+  Bytes tricky_audio = fixtures::Samples(2000);
+  const Bytes fake = Riff().List("INFO", {{"INAM", "fake"}}).Build();
+  std::copy(fake.begin() + 12, fake.end(), tricky_audio.begin() + 2);     // off the walk's path
+  std::copy(fake.begin() + 12, fake.end(), tricky_audio.begin() + 1500);  // deep in the audio
+  Riff tricky;
+  tricky.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).Chunk("data", tricky_audio);
+  Riff tricky_with_info = tricky;
+  AddInfo(tricky_with_info, 60);
+
+  const auto nothing = [](Bytes&) {};
+  return {
+      {"AlreadyRight", fixtures::CanonicalWave(956).Build(), nothing, 44, 956, 0},
+      {"RiffSize36", fixtures::CanonicalWave(956).Build(), [](Bytes& b) { RiffSize(b, 36); }, 44, 956, 0},
+      {"RiffSize0", fixtures::CanonicalWave(956).Build(), [](Bytes& b) { RiffSize(b, 0); }, 44, 956, 0},
+      {"InfoBehindStaleRiffSize", with_info.Build(), [](Bytes& b) { RiffSize(b, 992); }, 44, 956, 100},
+      {"OddDataPadByteCounted", odd.Build(), nothing, 44, 955 + 1, 100},
+      {"InfoBeforeData", info_first.Build(), [](Bytes& b) { SetLe32(b, 80, 0); }, 84, 900, 0},
+      {"InfoBehindAnotherChunk", behind_other.Build(), [](Bytes& b) { RiffSize(b, 0); }, 44, 956 + 36, 100},
+      // A recorder cut off before it patched the sizes, after it appended its list.
+      {"CutOffWithInfoDataSize0", with_info.Build(), [](Bytes& b) { RiffSize(b, 0); DataSize(b, 0); }, 44, 956, 100},
+      {"CutOffWithInfoDataSizeStale", with_info.Build(), [](Bytes& b) { RiffSize(b, 500); DataSize(b, 400); }, 44, 956, 100},
+      {"DataSizeCoversTheList", with_info.Build(), [](Bytes& b) { DataSize(b, 1056); }, 44, 956, 100},
+      {"DataSizeUnknown", with_info.Build(), [](Bytes& b) { DataSize(b, 0xFFFFFFFF); }, 44, 956, 100},
+      {"ListBytesInAudioNoList", tricky.Build(), [](Bytes& b) { DataSize(b, 0); }, 44, 2000, 0},
+      {"ListBytesInAudioWithList", tricky_with_info.Build(), [](Bytes& b) { DataSize(b, 0); }, 44, 2000, 60},
+  };
+}
+
+class Repair : public ::testing::TestWithParam<RepairCase> {
+ protected:
+  fixtures::TempDir dir_;
+};
+
+TEST_P(Repair, WritesOnlyTheTwoSizeFieldsAndGivesBackTheGoodFile) {
+  const RepairCase& c = GetParam();
+  const std::string path = dir_.Write("f.wav", Damaged(c));
+  MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view)) << testing::PrintToString(view.Dialogs());
+
+  EXPECT_EQ(fixtures::ReadFile(path), Repaired(c));  // same length, every other byte unchanged
+  const std::int64_t size = static_cast<std::int64_t>(c.good.size());
+  EXPECT_EQ(LabelsOf(view), (Labels{std::to_string(size), std::to_string(size - 8),
+                                    header::EncodeSizeField(static_cast<std::uint32_t>(size - 8)),
+                                    std::to_string(c.offset_data), std::to_string(c.data_size),
+                                    header::EncodeSizeField(static_cast<std::uint32_t>(c.data_size)),
+                                    std::to_string(c.info_size)}));
+  // A second correction writes the same bytes again.
+  ASSERT_TRUE(header::CorrectFile(view));
+  EXPECT_EQ(fixtures::ReadFile(path), Repaired(c));
+}
+
+TEST_P(Repair, DryRunShowsTheSameValuesAndWritesNothing) {
+  const RepairCase& c = GetParam();
+  const Bytes damaged = Damaged(c);
+  const std::string path = dir_.Write("f.wav", damaged);
+  MemoryView dry(path), real(dir_.Write("g.wav", damaged));
+  ASSERT_TRUE(header::CorrectFile(dry, header::CorrectionMode::kDryRun));
+  ASSERT_TRUE(header::CorrectFile(real));
+  EXPECT_EQ(LabelsOf(dry), LabelsOf(real));
+  EXPECT_EQ(fixtures::ReadFile(path), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Repair, ::testing::ValuesIn(RepairCases()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Correction, WorkedExampleLabelsAndBytes) {
+  fixtures::TempDir dir;
+  Bytes bytes = fixtures::CanonicalWave(956).Build();
+  RiffSize(bytes, 36);
+  const std::string path = dir.Write("f.wav", bytes);
+  MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view));
+  EXPECT_EQ(LabelsOf(view), (Labels{"1000", "992", "E0030000", "44", "956", "BC030000", "0"}));
+  const Bytes after = fixtures::ReadFile(path);
+  EXPECT_EQ(Bytes(after.begin() + 4, after.begin() + 8), (Bytes{0xE0, 0x03, 0x00, 0x00}));
+  EXPECT_EQ(Bytes(after.begin() + 40, after.begin() + 44), (Bytes{0xBC, 0x03, 0x00, 0x00}));
+}
+
+// Files the correction declines or cannot touch: the error, and the file as it was (or with
+// only its RIFF size written where the message says so).
+struct FailureCase {
+  const char* name;
+  std::function<std::string(fixtures::TempDir&)> make;  // returns the path
+  std::string error;        // the dialog's or the exception's text
+  bool dialog;              // shown in the "Erreur" dialog (else raised)
+  bool riff_size_written;   // the RIFF size written before the error
+};
+
+Bytes Head(std::size_t n) {
+  const Bytes start = fixtures::CanonicalWave(4).Build();
+  return Bytes(start.begin(), start.begin() + n);
+}
+
+std::vector<FailureCase> FailureCases() {
+  namespace r = header::refusal;
+  return {
+      {"NoFileChosen", [](auto&) { return std::string(); }, "I/O error 22", false, false},
+      {"FileMissing", [](auto& d) { return (d.path() / "gone.wav").string(); }, "File not found", false, false},
+      {"FolderMissing", [](auto& d) { return (d.path() / "no" / "f.wav").string(); }, "Invalid filename", false, false},
+      {"AFolder", [](auto& d) { return d.path().string(); }, "File access denied", false, false},
+      {"Fifo",
+       [](auto& d) {
+         const std::string p = (d.path() / "fifo.wav").string();
+         ::mkfifo(p.c_str(), 0600);
+         return p;
+       },
+       "Not a regular file", false, false},
+      {"ThreeBytes", [](auto& d) { return d.Write("f.wav", Head(3)); }, "Read beyond end of file", false, false},
+      {"NotRiff", [](auto& d) { return d.Write("f.wav", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}); }, r::kNotRiff, true, false},
+      {"FourBytes", [](auto& d) { return d.Write("f.wav", Head(4)); }, r::kTooShort, true, false},
+      {"ElevenBytes", [](auto& d) { return d.Write("f.wav", Head(11)); }, r::kTooShort, true, false},
+      {"OtherRiffForm",
+       [](auto& d) { return d.Write("f.wav", Riff("AVI ").Chunk("data", Bytes(10, 1)).RiffSize(0).Build()); },
+       r::kNotWave, true, false},
+      {"TooLarge",
+       [](auto& d) {
+         const std::string p = d.Write("f.wav", fixtures::CanonicalWave(4).Build());
+         std::filesystem::resize_file(p, header::kMaxWaveFileSize + 1);  // sparse
+         return p;
+       },
+       r::kTooLarge, true, false},
+      {"NoDataChunk",
+       [](auto& d) { return d.Write("f.wav", Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).RiffSize(0).Build()); },
+       r::kNoDataChunk, true, true},
+      {"InfoListBeyondTheEnd",
+       [](auto& d) {
+         Riff riff = fixtures::CanonicalWave(956);
+         riff.ChunkSized("LIST", 5000, {'I', 'N', 'F', 'O'}).RiffSize(0);
+         return d.Write("f.wav", riff.Build());
+       },
+       r::kNegativeDataSize, true, true},
+  };
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class Failure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failure, ReportsAndWritesNothingElse) {
+  const FailureCase& c = GetParam();
+  fixtures::TempDir dir;
+  const std::string path = c.make(dir);
+  struct stat info {};
+  const bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const Bytes before = regular && info.st_size < (1 << 20) ? fixtures::ReadFile(path) : Bytes{};
+  const auto size_before = regular ? std::filesystem::file_size(path) : 0;
+
+  MemoryView view(path);
+  std::string raised;
+  bool corrected = false;
+  try {
+    corrected = header::CorrectFile(view);
+  } catch (const header::IoError& e) {
+    raised = e.what();
+  }
+  EXPECT_FALSE(corrected);
+  if (c.dialog) {
+    EXPECT_EQ(view.Dialogs(), std::vector<std::string>{c.error});
+  } else {
+    EXPECT_EQ(raised, c.error);
+  }
+  if (!regular) return;
+  EXPECT_EQ(std::filesystem::file_size(path), size_before);
+  if (before.empty()) return;
+  Bytes expected = before;
+  if (c.riff_size_written) SetLe32(expected, 4, static_cast<std::uint32_t>(before.size() - 8));
+  EXPECT_EQ(fixtures::ReadFile(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Failure, ::testing::ValuesIn(FailureCases()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Correction, ThreeGibFileGetsUnsignedSizes) {
+  fixtures::TempDir dir;
+  Bytes head = fixtures::CanonicalWave(0).Build();
+  const std::string path = dir.Write("big.wav", head);
+  const std::uint64_t size = 3ull << 30;
+  std::filesystem::resize_file(path, size);  // sparse: silence after the header
+  MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view));
+  EXPECT_EQ(LabelsOf(view), (Labels{"3221225472", "3221225464", "F8FFFFBF", "44", "3221225428",
+                                    "D4FFFFBF", "0"}));
+  Bytes after(44);
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(after.data()), 44);
+  EXPECT_EQ(fixtures::GetLe32(after, 4), 3221225464u);
+  EXPECT_EQ(fixtures::GetLe32(after, 40), 3221225428u);
+}
+
+}  // namespace
