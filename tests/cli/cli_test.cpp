@@ -1,0 +1,391 @@
+// wavheader run as a process over one table of cases. Each row lays out fixture files in a
+// scratch folder, runs the program there and compares the exit status, both output streams
+// and the files afterwards. A row whose command must not write also watches the folder with
+// inotify: any open for writing, write or change of attributes fails it, and every file keeps
+// its bytes and its modification time. The files are read-only in those rows, but the tests
+// may run as root, so the watch is what proves it.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using fixtures::Bytes;
+
+// ---- Fixtures, by kind -----------------------------------------------------------------------
+
+Bytes WithSizes(Bytes bytes, std::optional<std::uint32_t> riff, std::optional<std::uint32_t> data,
+                std::size_t data_field = 40) {
+  if (riff) fixtures::SetLe32(bytes, 4, *riff);
+  if (data) fixtures::SetLe32(bytes, data_field, *data);
+  return bytes;
+}
+
+// The 1,000-byte file: "fmt " at 12, the data header at 36, 956 bytes of audio.
+Bytes Good() { return fixtures::CanonicalWave(956).Build(); }
+// The same with a 30-byte INFO list behind the audio.
+Bytes Tagged() { return fixtures::CanonicalWave(956).List("INFO", {{"INAM", "Dictation"}}).Build(); }
+Bytes NoData() { return fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).Build(); }
+
+const std::map<std::string, Bytes>& Kinds() {
+  static const std::map<std::string, Bytes> kinds = [] {
+    Bytes not_riff = Good();
+    not_riff[3] = 'X';  // "RIFX"
+    return std::map<std::string, Bytes>{
+        {"good", Good()},
+        {"damaged", WithSizes(Good(), 0, 0)},  // a recorder cut off before it patched the sizes
+        {"riff-0", WithSizes(Good(), 0, {})},
+        {"data-0", WithSizes(Good(), {}, 0)},
+        {"tagged", Tagged()},
+        {"tagged-damaged", WithSizes(Tagged(), 0, 0)},
+        {"not-riff", not_riff},
+        {"no-data", NoData()},
+        {"no-data-damaged", WithSizes(NoData(), 0, {})},
+    };
+  }();
+  return kinds;
+}
+
+constexpr const char* kFifo = "fifo";  // a named pipe instead of bytes
+
+// ---- Expected output -------------------------------------------------------------------------
+
+const std::string kGoodHeader =
+    "RIFF: Offset: 8 - Size 992\n"
+    "WAVE: Offset: 8 - Size 992\n"
+    "fmt : Offset: 20 - Size 16\n"
+    "data : Offset: 44 - Size 956\n"
+    "info : Offset: 0 - Size 0\n";
+// With RIFF size 0 the RIFF chunk holds nothing: no chunk is found inside it.
+const std::string kDamagedHeader =
+    "RIFF: Offset: 16 - Size 544501094\n"
+    "WAVE: Offset: 8 - Size 0\n"
+    "fmt : Offset: 0 - Size 0\n"
+    "data : Offset: 8 - Size 0\n"
+    "info : Offset: 0 - Size 0\n";
+const std::string kGoodFormat =
+    "fmt : Offset: 20 - Size 16\n"
+    "fmt : AvgBytesPerSec: 16000\n"
+    "fmt : BlockAlign: 2\n"
+    "fmt : Channels: 1\n"
+    "fmt : SamplesPerSec: 8000\n"
+    "fmt : FormatTag: 1\n";
+const std::string kDamagedFormat =
+    "fmt : Offset: 0 - Size 0\n"
+    "fmt : AvgBytesPerSec: 0\n"
+    "fmt : BlockAlign: 0\n"
+    "fmt : Channels: 0\n"
+    "fmt : SamplesPerSec: 0\n"
+    "fmt : FormatTag: 0\n";
+const std::string kGoodFix =
+    "FileSize: 1000\n"
+    "RIFF Size: 992\n"
+    "RIFF Hexa: E0030000\n"
+    "Offset DATA: 44\n"
+    "DATA Size: 956\n"
+    "DATA Hexa: BC030000\n"
+    "INFO CHUNK Size: 0\n";
+const std::string kTaggedFix =
+    "FileSize: 1030\n"
+    "RIFF Size: 1022\n"
+    "RIFF Hexa: FE030000\n"
+    "Offset DATA: 44\n"
+    "DATA Size: 956\n"
+    "DATA Hexa: BC030000\n"
+    "INFO CHUNK Size: 30\n";
+
+std::string Block(const std::string& file, const std::string& lines) {
+  return "==> " + file + " <==\n" + lines;
+}
+
+// An expected stream: the whole text, or only how it starts.
+struct Text {
+  Text(const char* whole) : text(whole) {}  // NOLINT: rows read best with plain strings
+  Text(std::string whole) : text(std::move(whole)) {}  // NOLINT
+  std::string text;
+  bool prefix = false;
+};
+Text StartsWith(std::string text) {
+  Text t(std::move(text));
+  t.prefix = true;
+  return t;
+}
+
+// ---- The table -------------------------------------------------------------------------------
+
+struct File {
+  std::string name;
+  std::string kind;
+  std::string after = {};  // the kind it must hold afterwards; empty: its bytes unchanged
+};
+
+struct Case {
+  std::string name;
+  std::vector<File> files;
+  std::vector<std::string> args;
+  int status;
+  Text out;
+  Text err;
+};
+
+const std::string kUsageStart = "Usage: wavheader header FILE...\n";
+
+const Case kCases[] = {
+    // header and format: the listing's lines, each file opened first.
+    {"HeaderGood", {{"good.wav", "good"}}, {"header", "good.wav"}, 0, kGoodHeader, ""},
+    {"HeaderDamaged", {{"d.wav", "damaged"}}, {"header", "d.wav"}, 0, kDamagedHeader, ""},
+    {"HeaderSeveralOneMissing",
+     {{"good.wav", "good"}, {"d.wav", "damaged"}},
+     {"header", "good.wav", "missing.wav", "d.wav"},
+     2,
+     Block("good.wav", kGoodHeader) + "\n" + Block("d.wav", kDamagedHeader),
+     "wavheader: missing.wav: File not found.\n"},
+    {"FormatGoodAndDamaged",
+     {{"good.wav", "good"}, {"d.wav", "damaged"}},
+     {"format", "good.wav", "d.wav"},
+     0,
+     Block("good.wav", kGoodFormat) + "\n" + Block("d.wav", kDamagedFormat),
+     ""},
+    // A pipe is refused at once instead of blocking; the one block printed has no blank line.
+    {"FormatPipeFirst",
+     {{"pipe", kFifo}, {"good.wav", "good"}},
+     {"format", "pipe", "good.wav"},
+     2,
+     Block("good.wav", kGoodFormat),
+     "wavheader: pipe: Not a regular file.\n"},
+
+    // fix: the correction in place, then the seven values.
+    {"FixGood", {{"good.wav", "good"}}, {"fix", "good.wav"}, 0, kGoodFix, ""},
+    {"FixDamaged", {{"d.wav", "damaged", "good"}}, {"fix", "d.wav"}, 0, kGoodFix, ""},
+    {"FixInfoListBehindZeroDataSize",
+     {{"t.wav", "tagged-damaged", "tagged"}},
+     {"fix", "t.wav"},
+     0,
+     kTaggedFix,
+     ""},
+    {"FixDryRun", {{"d.wav", "damaged"}}, {"fix", "--dry-run", "d.wav"}, 0, kGoodFix, ""},
+    // An option behind the files is still an option, never a file name.
+    {"FixDryRunAfterFiles", {{"d.wav", "damaged"}}, {"fix", "d.wav", "--dry-run"}, 0, kGoodFix, ""},
+    {"FixSeveralOneRefused",
+     {{"d.wav", "damaged", "good"}, {"x.wav", "not-riff"}, {"r.wav", "riff-0", "good"}},
+     {"fix", "d.wav", "x.wav", "r.wav"},
+     2,
+     Block("d.wav", kGoodFix) + "\n" + Block("r.wav", kGoodFix),
+     "wavheader: x.wav: Fichier non-RIFF. Processus annulé.\n"},
+    // The RIFF size stays written, as in the window.
+    {"FixNoDataChunk",
+     {{"n.wav", "no-data-damaged", "no-data"}},
+     {"fix", "n.wav"},
+     2,
+     "",
+     "wavheader: n.wav: Aucun chunk data trouvé : seule la taille RIFF a été corrigée.\n"},
+
+    // check: one line per file, only the fields that differ; exit 0, 1 or 2.
+    {"CheckGood", {{"good.wav", "good"}}, {"check", "good.wav"}, 0, "good.wav: ok\n", ""},
+    {"CheckNeedsRepair",
+     {{"good.wav", "good"}, {"d.wav", "damaged"}, {"r.wav", "riff-0"}, {"z.wav", "data-0"}},
+     {"check", "good.wav", "d.wav", "r.wav", "z.wav"},
+     1,
+     "good.wav: ok\n"
+     "d.wav: RIFF size 0 -> 992, data size 0 -> 956\n"
+     "r.wav: RIFF size 0 -> 992\n"
+     "z.wav: data size 0 -> 956\n",
+     ""},
+    {"CheckErrorWinsOverRepair",
+     {{"d.wav", "damaged"}, {"x.wav", "not-riff"}},
+     {"check", "nofolder/a.wav", "d.wav", "x.wav"},
+     2,
+     "d.wav: RIFF size 0 -> 992, data size 0 -> 956\n",
+     "wavheader: nofolder/a.wav: Invalid filename.\n"
+     "wavheader: x.wav: Fichier non-RIFF. Processus annulé.\n"},
+    {"CheckFileNamedLikeAnOption", {{"-g.wav", "good"}}, {"check", "--", "-g.wav"}, 0, "-g.wav: ok\n", ""},
+
+    // Usage errors: nothing is touched.
+    {"UsageNoCommand", {}, {}, 2, "", StartsWith("wavheader: missing command\n" + kUsageStart)},
+    {"UsageUnknownCommand",
+     {{"d.wav", "damaged"}},
+     {"repair", "d.wav"},
+     2,
+     "",
+     StartsWith("wavheader: unknown command 'repair'\n" + kUsageStart)},
+    {"UsageNoFile", {}, {"check"}, 2, "", StartsWith("wavheader: check: missing FILE\n" + kUsageStart)},
+    {"UsageUnknownOptionFixesNothing",
+     {{"d.wav", "damaged"}},
+     {"fix", "--force", "d.wav"},
+     2,
+     "",
+     StartsWith("wavheader: fix: unrecognized option '--force'\n" + kUsageStart)},
+    {"UsageDryRunOutsideFix",
+     {{"good.wav", "good"}},
+     {"header", "--dry-run", "good.wav"},
+     2,
+     "",
+     StartsWith("wavheader: header: unrecognized option '--dry-run'\n" + kUsageStart)},
+
+    {"Help", {}, {"--help"}, 0, StartsWith(kUsageStart), ""},
+    {"Version", {}, {"--version"}, 0, "wavheader " WAVHEADER_VERSION "\n", ""},
+};
+
+// A row by its name in ctest's and gtest's output.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Only fix without --dry-run may write.
+bool MayWrite(const Case& c) {
+  const auto& a = c.args;
+  return !a.empty() && a[0] == "fix" && std::find(a.begin(), a.end(), "--dry-run") == a.end();
+}
+
+// ---- Running the program ---------------------------------------------------------------------
+
+struct Outcome {
+  int status = -1;  // -1: ended by a signal
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+  const Bytes bytes = fixtures::ReadFile(path.string());
+  return {bytes.begin(), bytes.end()};
+}
+
+// Runs the program in `folder` with no input; its two streams go to files in a folder of their own.
+Outcome RunWavheader(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  const fixtures::TempDir streams;
+  const std::string out = (streams.path() / "out").string();
+  const std::string err = (streams.path() / "err").string();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+  std::vector<char*> argv{const_cast<char*>(WAVHEADER_BINARY)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  Outcome outcome;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, WAVHEADER_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " WAVHEADER_BINARY);
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
+  outcome.out = ReadText(out);
+  outcome.err = ReadText(err);
+  return outcome;
+}
+
+// Every change inside a folder that a reader must not cause, as inotify reports it.
+class ChangeWatch {
+ public:
+  explicit ChangeWatch(const std::filesystem::path& folder)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, folder.c_str(),
+                                     IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
+                                         IN_MOVED_FROM | IN_MOVED_TO) < 0)
+      throw std::runtime_error("inotify failed");
+  }
+  ~ChangeWatch() { close(fd_); }
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+  // "name: mask" for each event so far.
+  std::vector<std::string> Events() const {
+    std::vector<std::string> events;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        events.push_back(std::string(event->len ? event->name : "") + ": " + std::to_string(event->mask));
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return events;
+  }
+
+ private:
+  int fd_;
+};
+
+// A time well in the past, so a write in the same second as the setup still shows.
+constexpr timespec kOldTime = {978'307'200, 0};  // 2001-01-01
+
+timespec ModificationTime(const std::filesystem::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {};
+  return info.st_mtim;
+}
+
+void ExpectStream(const char* stream, const Text& expected, const std::string& actual) {
+  if (expected.prefix) {
+    EXPECT_EQ(actual.substr(0, expected.text.size()), expected.text) << stream << ":\n" << actual;
+  } else {
+    EXPECT_EQ(actual, expected.text) << stream;
+  }
+}
+
+class Cli : public testing::TestWithParam<Case> {};
+
+TEST_P(Cli, Runs) {
+  const Case& c = GetParam();
+  const bool may_write = MayWrite(c);
+  const fixtures::TempDir folder;
+  for (const File& file : c.files) {
+    const std::filesystem::path path = folder.path() / file.name;
+    if (file.kind == kFifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      continue;
+    }
+    folder.Write(file.name, Kinds().at(file.kind));
+    const timespec times[2] = {kOldTime, kOldTime};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    if (!may_write) {
+      ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    }
+  }
+  const ChangeWatch watch(folder.path());
+
+  const Outcome outcome = RunWavheader(folder.path(), c.args);
+
+  EXPECT_EQ(outcome.status, c.status) << "stderr:\n" << outcome.err;
+  ExpectStream("stdout", c.out, outcome.out);
+  ExpectStream("stderr", c.err, outcome.err);
+  for (const File& file : c.files) {
+    if (file.kind == kFifo) continue;
+    const std::string path = (folder.path() / file.name).string();
+    const std::string& expected = file.after.empty() ? file.kind : file.after;
+    EXPECT_TRUE(fixtures::ReadFile(path) == Kinds().at(expected)) << file.name << " should hold " << expected;
+    if (!may_write) {
+      const timespec mtime = ModificationTime(path);
+      EXPECT_TRUE(mtime.tv_sec == kOldTime.tv_sec && mtime.tv_nsec == kOldTime.tv_nsec)
+          << file.name << ": modification time changed";
+    }
+  }
+  if (!may_write) {
+    EXPECT_EQ(watch.Events(), std::vector<std::string>{}) << "a file was opened for writing or changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Cli, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
+
+}  // namespace
