@@ -1,0 +1,260 @@
+#include "app/form_creation_header_wave.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+
+#include <exception>
+#include <utility>
+
+#include "app/message_boxes.h"
+#include "app/wrapping_button.h"
+#include "header/correction.h"
+#include "header/listings.h"
+
+namespace {
+
+// Window placement and client size as designed (the outer 585 x 478 less the frame).
+constexpr QPoint kWindowPosition{257, 160};
+constexpr QSize kClientSize{577, 451};
+constexpr int kListItemHeight = 13;
+
+// Every list line is 13 pixels high, whatever the font's own height.
+class FixedHeightItems : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kListItemHeight);
+    return size;
+  }
+};
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(geometry);
+  return widget;
+}
+
+QPushButton* MakeButton(QPushButton* button, const char* name, const QRect& geometry) {
+  // Enter presses the button that has the focus, as Space does.
+  button->setAutoDefault(true);
+  return Place(button, name, geometry);
+}
+
+// Labels size themselves to their text from their designed top-left corner.
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const char* text) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+QListWidget* MakeListBox(QWidget* parent, const char* name, const QRect& geometry) {
+  auto* list = Place(new QListWidget(parent), name, geometry);
+  list->setSortingEnabled(false);
+  list->setUniformItemSizes(true);
+  list->setItemDelegate(new FixedHeightItems(list));
+  return list;
+}
+
+}  // namespace
+
+TFormCreationHeaderWave::TFormCreationHeaderWave(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FormCreationHeaderWave"));
+  setWindowTitle(QStringLiteral("Création header wave"));
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(11);  // 8 points at 96 pixels per inch, as the fixed layout is drawn
+  setFont(font);
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  move(kWindowPosition);
+  resize(kClientSize);
+
+  EditFichier = Place(new QLineEdit(this), "EditFichier", {8, 40, 553, 21});
+  EditFichier->setReadOnly(true);
+  LabelRIFF = MakeLabel(this, "LabelRIFF", 216, 83, header::kInitialCaption);
+  Label5 = MakeLabel(this, "Label5", 216, 64, "RIFF Size");
+  LabelRIFFH = MakeLabel(this, "LabelRIFFH", 296, 83, header::kInitialCaption);
+  Label1 = MakeLabel(this, "Label1", 296, 64, "RIFF Hexa");
+  Button5 = MakeButton(new QPushButton(QStringLiteral("List Header"), this), "Button5",
+                       {8, 184, 75, 25});
+  ListBox1 = MakeListBox(this, "ListBox1", {88, 184, 473, 97});
+  ButtonCorrect = MakeButton(new QPushButton(QStringLiteral("Corriger un fichier"), this),
+                             "ButtonCorrect", {376, 8, 185, 25});
+  Label2 = MakeLabel(this, "Label2", 136, 64, "FileSize");
+  LabelSize = MakeLabel(this, "LabelSize", 136, 83, header::kInitialCaption);
+  Label4 = MakeLabel(this, "Label4", 136, 112, "Offset DATA");
+  LabelOffsetDATA = MakeLabel(this, "LabelOffsetDATA", 136, 131, header::kInitialCaption);
+  Label6 = MakeLabel(this, "Label6", 216, 112, "DATA Size");
+  Label7 = MakeLabel(this, "Label7", 296, 112, "DATA Size");
+  LabelDATA = MakeLabel(this, "LabelDATA", 216, 131, header::kInitialCaption);
+  LabelDATAH = MakeLabel(this, "LabelDATAH", 296, 131, header::kInitialCaption);
+  Label8 = MakeLabel(this, "Label8", 408, 112, "INFO CHUNK Size");
+  LabelInfoChunk = MakeLabel(this, "LabelInfoChunk", 408, 131, header::kInitialCaption);
+
+  // The dialog offers wave files, accepts a typed name of a file or folder that does not exist,
+  // and adds no suffix. Qt's own dialog, so it looks and behaves the same on every desktop.
+  OpenDialogDic = new QFileDialog(this);
+  OpenDialogDic->setObjectName(QStringLiteral("OpenDialogDic"));
+  OpenDialogDic->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialogDic->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialogDic->setFileMode(QFileDialog::AnyFile);
+  OpenDialogDic->setNameFilter(QStringLiteral("Fichiers dictée (*.wav)"));
+  OpenDialogDic->setDefaultSuffix(QString());
+  OpenDialogDic->setSizeGripEnabled(true);
+
+  ButtonSelect = MakeButton(new QPushButton(QStringLiteral("Sélectionner"), this), "ButtonSelect",
+                            {8, 8, 75, 25});
+  ListBox2 = MakeListBox(this, "ListBox2", {88, 288, 473, 97});
+  ButtonFormat = MakeButton(new WrappingButton(QStringLiteral("List WaveFormat"), this),
+                            "ButtonFormat", {8, 288, 75, 49});
+
+  // Labels take no focus; the others follow in the form's tab order.
+  const std::array<QWidget*, 7> tab_order = {EditFichier,   Button5,      ListBox1, ButtonCorrect,
+                                             ButtonSelect,  ListBox2,     ButtonFormat};
+  for (std::size_t i = 1; i < tab_order.size(); ++i) setTabOrder(tab_order[i - 1], tab_order[i]);
+  ButtonCorrect->setFocus();
+
+  connect(ButtonSelect, &QPushButton::clicked, this, &TFormCreationHeaderWave::ButtonSelectClick);
+  connect(Button5, &QPushButton::clicked, this, &TFormCreationHeaderWave::Button5Click);
+  connect(ButtonCorrect, &QPushButton::clicked, this, &TFormCreationHeaderWave::ButtonCorrectClick);
+  connect(ButtonFormat, &QPushButton::clicked, this, &TFormCreationHeaderWave::ButtonFormatClick);
+
+  choose_file_ = [this] { return RunOpenDialog(); };
+}
+
+TFormCreationHeaderWave::~TFormCreationHeaderWave() = default;
+
+void TFormCreationHeaderWave::SetFileChooser(FileChooser chooser) {
+  choose_file_ = std::move(chooser);
+}
+
+void TFormCreationHeaderWave::ButtonSelectClick() { Run(Command::kSelectFile); }
+void TFormCreationHeaderWave::Button5Click() { Run(Command::kListHeader); }
+void TFormCreationHeaderWave::ButtonCorrectClick() { Run(Command::kCorrect); }
+void TFormCreationHeaderWave::ButtonFormatClick() { Run(Command::kListWaveFormat); }
+
+void TFormCreationHeaderWave::Run(Command command) {
+  if (command_running_) {
+    deferred_.push_back(command);
+    return;
+  }
+  command_running_ = true;
+  try {
+    Execute(command);
+  } catch (const std::exception& error) {
+    // The application's default error handler: the box, then the window goes on as before.
+    app::ShowDefaultErrorBox(this, error);
+  }
+  command_running_ = false;
+  if (!deferred_.empty()) {
+    QMetaObject::invokeMethod(this, &TFormCreationHeaderWave::RunNextDeferred,
+                              Qt::QueuedConnection);
+  }
+}
+
+void TFormCreationHeaderWave::RunNextDeferred() {
+  if (command_running_ || deferred_.empty()) return;
+  const Command next = deferred_.front();
+  deferred_.pop_front();
+  Run(next);
+}
+
+void TFormCreationHeaderWave::Execute(Command command) {
+  switch (command) {
+    case Command::kSelectFile:
+      ChooseFile();
+      break;
+    case Command::kListHeader:
+      header::ListHeader(*this);
+      break;
+    case Command::kCorrect:
+      header::CorrectFile(*this);
+      break;
+    case Command::kListWaveFormat:
+      header::ListWaveFormat(*this);
+      break;
+  }
+}
+
+void TFormCreationHeaderWave::ChooseFile() {
+  if (const std::optional<QString> path = choose_file_()) {
+    EditFichier->setText(*path);
+    EditFichier->setCursorPosition(0);
+  }
+}
+
+std::optional<QString> TFormCreationHeaderWave::RunOpenDialog() {
+  const int answer = OpenDialogDic->exec();
+  // A name completion list left open by Enter would stay on screen without its dialog.
+  for (QCompleter* completer : OpenDialogDic->findChildren<QCompleter*>()) {
+    if (completer->popup()) completer->popup()->hide();
+  }
+  if (answer != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = OpenDialogDic->selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.first();
+}
+
+std::string TFormCreationHeaderWave::FilePath() const {
+  return QFile::encodeName(EditFichier->text()).toStdString();
+}
+
+std::string TFormCreationHeaderWave::Caption(header::ValueLabel label) const {
+  return ValueLabelWidget(label)->text().toStdString();
+}
+
+void TFormCreationHeaderWave::SetCaption(header::ValueLabel label, const std::string& text) {
+  QLabel* widget = ValueLabelWidget(label);
+  widget->setText(QString::fromStdString(text));
+  widget->adjustSize();
+}
+
+void TFormCreationHeaderWave::ClearLines(header::LineList list) { LineListWidget(list)->clear(); }
+
+void TFormCreationHeaderWave::AddLine(header::LineList list, const std::string& line) {
+  LineListWidget(list)->addItem(QString::fromStdString(line));
+}
+
+void TFormCreationHeaderWave::ShowErrorDialog(const std::string& text) {
+  app::ShowErrorKindDialog(this, QString::fromStdString(text));
+}
+
+void TFormCreationHeaderWave::RepaintPending() {
+  // Paints the labels changed so far. Clicks and keys stay queued until the command has ended.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QLabel* TFormCreationHeaderWave::ValueLabelWidget(header::ValueLabel label) const {
+  switch (label) {
+    case header::ValueLabel::kSize:
+      return LabelSize;
+    case header::ValueLabel::kRiff:
+      return LabelRIFF;
+    case header::ValueLabel::kRiffHex:
+      return LabelRIFFH;
+    case header::ValueLabel::kOffsetData:
+      return LabelOffsetDATA;
+    case header::ValueLabel::kData:
+      return LabelDATA;
+    case header::ValueLabel::kDataHex:
+      return LabelDATAH;
+    case header::ValueLabel::kInfoChunk:
+      return LabelInfoChunk;
+  }
+  return LabelSize;
+}
+
+QListWidget* TFormCreationHeaderWave::LineListWidget(header::LineList list) const {
+  return list == header::LineList::kHeader ? ListBox1 : ListBox2;
+}

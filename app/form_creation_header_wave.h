@@ -1,0 +1,93 @@
+#pragma once
+// The program's one window, "Création header wave": the choice of the file, the three commands
+// on it ("List Header", "Corriger un fichier", "List WaveFormat"), and the value labels and line
+// lists the header tools fill. The window does no file work itself; each click handler calls
+// the header tools, which reach the window through header::HeaderView.
+
+#include <QWidget>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "header/header_view.h"
+
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
+  Q_OBJECT
+
+ public:
+  // Asks the user for the file to work on: its full path, or nothing when they cancel.
+  using FileChooser = std::function<std::optional<QString>()>;
+
+  explicit TFormCreationHeaderWave(QWidget* parent = nullptr);
+  ~TFormCreationHeaderWave() override;
+
+  // Replaces the open-file dialog, e.g. by a test's answer.
+  void SetFileChooser(FileChooser chooser);
+
+  // header::HeaderView
+  std::string FilePath() const override;
+  std::string Caption(header::ValueLabel label) const override;
+  void SetCaption(header::ValueLabel label, const std::string& text) override;
+  void ClearLines(header::LineList list) override;
+  void AddLine(header::LineList list, const std::string& line) override;
+  void ShowErrorDialog(const std::string& text) override;
+  void RepaintPending() override;
+
+ public slots:
+  void ButtonSelectClick();
+  void Button5Click();
+  void ButtonCorrectClick();
+  void ButtonFormatClick();
+
+ private:
+  enum class Command { kSelectFile, kListHeader, kCorrect, kListWaveFormat };
+
+  void Run(Command command);
+  void RunNextDeferred();
+  void Execute(Command command);
+  void ChooseFile();
+  std::optional<QString> RunOpenDialog();
+  QLabel* ValueLabelWidget(header::ValueLabel label) const;
+  QListWidget* LineListWidget(header::LineList list) const;
+
+  // The components, in the order the form declares them.
+  QLineEdit* EditFichier;
+  QLabel* LabelRIFF;
+  QLabel* Label5;
+  QLabel* LabelRIFFH;
+  QLabel* Label1;
+  QPushButton* Button5;
+  QListWidget* ListBox1;
+  QPushButton* ButtonCorrect;
+  QLabel* Label2;
+  QLabel* LabelSize;
+  QLabel* Label4;
+  QLabel* LabelOffsetDATA;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* LabelDATA;
+  QLabel* LabelDATAH;
+  QLabel* Label8;
+  QLabel* LabelInfoChunk;
+  QFileDialog* OpenDialogDic;
+  QPushButton* ButtonSelect;
+  QListWidget* ListBox2;
+  QPushButton* ButtonFormat;
+
+  FileChooser choose_file_;
+
+  // A command asked for while another runs (a click delivered by a dialog's or the repaint's
+  // event processing) waits until the running one has ended, so two commands never interleave
+  // on the same labels and file.
+  bool command_running_ = false;
+  std::deque<Command> deferred_;
+};

@@ -1,0 +1,33 @@
+#include "app/message_boxes.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+#include "header/errors.h"
+
+namespace app {
+namespace {
+
+void RunErrorBox(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);  // an error text is never markup, whatever it holds
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+}  // namespace
+
+void ShowErrorKindDialog(QWidget* parent, const QString& text) {
+  RunErrorBox(parent, QStringLiteral("Erreur"), text);
+}
+
+void ShowDefaultErrorBox(QWidget* parent, const std::exception& error) {
+  RunErrorBox(parent, QGuiApplication::applicationDisplayName(),
+              QString::fromStdString(header::ErrorBoxText(error.what())));
+}
+
+}  // namespace app

@@ -1,0 +1,19 @@
+#pragma once
+// The window's two kinds of message box. Both are modal and carry the error icon and one "OK"
+// button that Enter and Escape both press.
+
+#include <exception>
+
+class QString;
+class QWidget;
+
+namespace app {
+
+// The program's own error dialog: title "Erreur", the text exactly as given.
+void ShowErrorKindDialog(QWidget* parent, const QString& text);
+
+// The application's default error box for an error that left a command: the application's
+// name as title, the error's text with a full stop added after a final letter or digit.
+void ShowDefaultErrorBox(QWidget* parent, const std::exception& error);
+
+}  // namespace app
