@@ -23,6 +23,6 @@ if [ -f fuzz/CMakeLists.txt ]; then
 fi
 
 echo "== main build: every test"
-cmake -S . -B build -G Ninja >/dev/null
+cmake -S . -B build -G Ninja -DWAVHEADER_BUILD_TESTS=ON -DWAVHEADER_BUILD_GUI=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
