@@ -17,7 +17,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets, a short run each"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVHEADER_FUZZ=ON \
-        -DWAVHEADER_BUILD_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+        -DWAVHEADER_BUILD_GUI=OFF -DWAVHEADER_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build build-fuzz -j "$jobs"
   ctest --test-dir build-fuzz --output-on-failure -L fuzz
 fi
