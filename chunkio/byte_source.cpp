@@ -19,15 +19,7 @@ class ReadOnlyFile final : public ByteSource {
   std::uint64_t Size() const override { return size_; }
 
   std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const override {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(position + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return ReadFully(fd_, position, buffer);
   }
 
  private:
@@ -36,6 +28,18 @@ class ReadOnlyFile final : public ByteSource {
 };
 
 }  // namespace
+
+std::size_t ReadFully(int fd, std::uint64_t position, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n =
+        ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
 
 std::unique_ptr<ByteSource> OpenReadOnlyFile(const std::string& path) {
   if (path.empty()) return nullptr;

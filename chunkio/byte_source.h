@@ -20,6 +20,10 @@ class ByteSource {
   virtual std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const = 0;
 };
 
+// pread until `buffer` is full, the file ends or a read fails (errno then tells why); returns
+// how many bytes were read.
+std::size_t ReadFully(int fd, std::uint64_t position, std::span<std::uint8_t> buffer);
+
 // Opens a regular file read-only. Never blocks (a FIFO is refused, not waited on) and never
 // throws: a path that cannot be opened, or that is not a regular file, gives nullptr.
 std::unique_ptr<ByteSource> OpenReadOnlyFile(const std::string& path);

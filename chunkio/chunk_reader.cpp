@@ -117,4 +117,12 @@ bool ChunkReader::ReadHeaderBytes(std::uint64_t at, std::span<std::uint8_t> out)
   return true;
 }
 
+MMCKINFO DescendIntoWaveForm(ChunkReader& reader) {
+  reader.Seek(0);
+  MMCKINFO riff{};
+  riff.fccType = StringToFourCC("WAVE", MMIO_TOUPPER);
+  reader.Descend(riff, nullptr, MMIO_FINDRIFF);
+  return riff;
+}
+
 }  // namespace chunkio

@@ -87,6 +87,10 @@ class ChunkReader {
   std::uint64_t empty_chunk_end_ = UINT64_MAX;
 };
 
+// Seeks to the start and searches, without parent, for the RIFF chunk of form type "WAVE".
+// Returns its record (as the search left it) and leaves the position behind the form type.
+MMCKINFO DescendIntoWaveForm(ChunkReader& reader);
+
 // The offset behind a chunk of `size` data bytes that start at `data_offset`: chunks occupy an
 // even number of bytes.
 constexpr std::uint64_t ChunkEnd(std::uint64_t data_offset, std::uint32_t size) {

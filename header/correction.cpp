@@ -66,10 +66,7 @@ class HeaderCorrection {
     Show(ValueLabel::kRiffHex, SizeFieldText(Number(ValueLabel::kRiff)));
 
     ChunkReader reader(file_);
-    reader.Seek(0);
-    MMCKINFO riff{};
-    riff.fccType = chunkio::StringToFourCC("WAVE", chunkio::MMIO_TOUPPER);
-    reader.Descend(riff, nullptr, chunkio::MMIO_FINDRIFF);
+    const MMCKINFO riff = chunkio::DescendIntoWaveForm(reader);
     MMCKINFO data{};
     data.ckid = chunkio::StringToFourCC("data", 0);
     data_found_ = reader.Descend(data, &riff, chunkio::MMIO_FINDCHUNK) == chunkio::ChunkResult::kOk;

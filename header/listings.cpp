@@ -27,9 +27,10 @@ std::string FieldLine(const char* field, std::int32_t value) {
   return line;
 }
 
-MMCKINFO RiffSearch(const char* form_type) {
+// A search record for a RIFF form type or a LIST list type.
+MMCKINFO TypedSearch(const char* type) {
   MMCKINFO record{};
-  record.fccType = chunkio::StringToFourCC(form_type, chunkio::MMIO_TOUPPER);
+  record.fccType = chunkio::StringToFourCC(type, chunkio::MMIO_TOUPPER);
   return record;
 }
 
@@ -66,13 +67,11 @@ void ListHeader(HeaderView& view) {
   ChunkReader reader = ChunkReader::Open(view.FilePath());
 
   reader.Seek(0);
-  MMCKINFO riff = RiffSearch("RIFF");
+  MMCKINFO riff = TypedSearch("RIFF");
   reader.Descend(riff, nullptr, chunkio::MMIO_FINDRIFF);
   view.AddLine(kList, ChunkLine("RIFF", riff));
 
-  reader.Seek(0);
-  riff = RiffSearch("WAVE");
-  reader.Descend(riff, nullptr, chunkio::MMIO_FINDRIFF);
+  riff = chunkio::DescendIntoWaveForm(reader);
   view.AddLine(kList, ChunkLine("WAVE", riff));
 
   MMCKINFO sub = ChunkSearch("fmt ");
@@ -84,10 +83,8 @@ void ListHeader(HeaderView& view) {
   reader.Descend(sub, &riff, chunkio::MMIO_FINDCHUNK);
   view.AddLine(kList, ChunkLine("data ", sub));
 
-  reader.Seek(0);
-  riff = RiffSearch("WAVE");
-  reader.Descend(riff, nullptr, chunkio::MMIO_FINDRIFF);
-  MMCKINFO info = RiffSearch("INFO");
+  riff = chunkio::DescendIntoWaveForm(reader);
+  MMCKINFO info = TypedSearch("INFO");
   const bool found = reader.Descend(info, &riff, chunkio::MMIO_FINDLIST) == chunkio::ChunkResult::kOk;
   view.AddLine(kList, ChunkLine("info ", found ? info : MMCKINFO{}));
   reader.Close();
@@ -97,10 +94,7 @@ void ListWaveFormat(HeaderView& view) {
   constexpr LineList kList = LineList::kWaveFormat;
   view.ClearLines(kList);
   ChunkReader reader = ChunkReader::Open(view.FilePath());
-  reader.Seek(0);
-
-  MMCKINFO riff = RiffSearch("WAVE");
-  reader.Descend(riff, nullptr, chunkio::MMIO_FINDRIFF);
+  const MMCKINFO riff = chunkio::DescendIntoWaveForm(reader);
   MMCKINFO fmt = ChunkSearch("fmt ");
   const bool found = reader.Descend(fmt, &riff, chunkio::MMIO_FINDCHUNK) == chunkio::ChunkResult::kOk;
   view.AddLine(kList, ChunkLine("fmt ", fmt));

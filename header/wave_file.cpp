@@ -59,14 +59,7 @@ std::uint64_t WaveFile::Size() const {
 }
 
 std::size_t WaveFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                              static_cast<off_t>(position + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  const std::size_t done = chunkio::ReadFully(fd_, position, buffer);
   ApplyPendingWrites(position, buffer.first(done));
   return done;
 }
