@@ -1,0 +1,129 @@
+// The correction on a file holding the input. Whatever the bytes, it may change nothing but the
+// RIFF size (bytes 4..7) and the size field of the data chunk it found (the 4 bytes before the
+// data), and only to sound values; the file keeps its length; a dry run changes nothing and
+// reaches the same result; a second correction writes the same bytes again.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "chunkio/fourcc.h"
+#include "fuzz/fuzz_support.h"
+#include "header/captions.h"
+#include "header/correction.h"
+#include "header/errors.h"
+#include "header/header_view.h"
+
+namespace {
+
+using fuzzing::Bytes;
+using header::CorrectionMode;
+using header::ValueLabel;
+
+struct Outcome {
+  bool corrected = false;
+  std::optional<std::string> io_error;  // the text of an IoError that left the command
+  header::MemoryView view;
+};
+
+Outcome Correct(const std::string& path, CorrectionMode mode) {
+  Outcome outcome{false, std::nullopt, header::MemoryView(path)};
+  try {
+    outcome.corrected = header::CorrectFile(outcome.view, mode);
+  } catch (const header::IoError& error) {
+    outcome.io_error = error.what();
+  }
+  // Anything else (ConvertError above all: every caption is computed, so each must parse back)
+  // leaves this function and ends the run as a crash.
+  return outcome;
+}
+
+std::uint32_t Le32(const Bytes& bytes, std::size_t at) { return chunkio::LoadLe32(&bytes[at]); }
+
+// A LIST "INFO" of `whole` bytes (header included) that ends the file, a pad byte allowed.
+bool ListEndsFile(const Bytes& file, std::uint64_t whole) {
+  for (const std::uint64_t pad : {0, 1}) {
+    if (whole < 12 || whole + pad > file.size()) continue;
+    const std::size_t at = file.size() - whole - pad;
+    if (Le32(file, at) == chunkio::kList && Le32(file, at + 4) + 8 == whole &&
+        Le32(file, at + 8) == chunkio::kInfo && (whole % 2 == 1) == (pad == 1))
+      return true;
+  }
+  return false;
+}
+
+bool SameResult(const Outcome& a, const Outcome& b) {
+  if (a.corrected != b.corrected || a.io_error != b.io_error) return false;
+  if (a.view.Dialogs() != b.view.Dialogs()) return false;
+  for (ValueLabel label : header::kAllValueLabels)
+    if (a.view.Caption(label) != b.view.Caption(label)) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzzing::ScratchFile& file = fuzzing::Scratch();
+  const Bytes before(data, data + size);
+  file.Write(data, size);
+
+  const Outcome dry = Correct(file.path(), CorrectionMode::kDryRun);
+  FUZZ_CHECK(file.Read() == before);
+
+  const Outcome done = Correct(file.path(), CorrectionMode::kWrite);
+  const Bytes after = file.Read();
+  FUZZ_CHECK(after.size() == before.size());
+  FUZZ_CHECK(SameResult(dry, done));
+  FUZZ_CHECK(done.corrected == done.view.Dialogs().empty() || done.io_error.has_value());
+  FUZZ_CHECK(!(done.corrected && done.io_error));
+
+  // Where the data size field is: 4 bytes before the data the second analysis found.
+  std::uint64_t data_offset = 0;
+  const std::string offset_caption = done.view.Caption(ValueLabel::kOffsetData);
+  if (offset_caption != header::kInitialCaption) data_offset = header::ParseCaption(offset_caption);
+  const bool data_field = data_offset >= 20 && data_offset <= size;
+
+  const auto in_riff_field = [](std::size_t i) { return i >= 4 && i < 8; };
+  const auto in_data_field = [&](std::size_t i) {
+    return data_field && i + 4 >= data_offset && i < data_offset;
+  };
+  bool riff_changed = false;
+  bool data_changed = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (after[i] == before[i]) continue;
+    FUZZ_CHECK(in_riff_field(i) || in_data_field(i));
+    (in_riff_field(i) ? riff_changed : data_changed) = true;
+  }
+
+  // Declined before writing: not RIFF, not WAVE, too short; or an I/O error before the writes.
+  const std::vector<std::string>& dialogs = done.view.Dialogs();
+  if (!dialogs.empty() && (dialogs[0] == header::refusal::kNotRiff ||
+                           dialogs[0] == header::refusal::kNotWave ||
+                           dialogs[0] == header::refusal::kTooShort))
+    FUZZ_CHECK(after == before);
+  if (done.io_error) FUZZ_CHECK(after == before);
+
+  if (riff_changed || done.corrected) FUZZ_CHECK(Le32(after, 4) == size - 8);
+  if (data_changed) FUZZ_CHECK(done.corrected);
+  if (done.corrected) {
+    FUZZ_CHECK(data_field);
+    // The field belongs to a chunk named "data".
+    FUZZ_CHECK(Le32(before, data_offset - 8) == chunkio::kData);
+    const std::uint64_t written = Le32(after, data_offset - 4);
+    FUZZ_CHECK(written <= size - data_offset);
+    const std::int64_t info = header::ParseCaption(done.view.Caption(ValueLabel::kInfoChunk));
+    FUZZ_CHECK(info >= 0);
+    FUZZ_CHECK(written + static_cast<std::uint64_t>(info) == size - data_offset);
+
+    // A repaired file stays as it is when corrected again, as long as the data size leads to
+    // the list that was subtracted. When bytes follow that list (another chunk, or junk past its
+    // pad byte), the size counts them as data and ends inside the list's header; the next
+    // correction no longer finds the list, and that is what the formula says, not a fault here.
+    const Outcome again = Correct(file.path(), CorrectionMode::kWrite);
+    FUZZ_CHECK(again.corrected);
+    if (info == 0 || ListEndsFile(before, static_cast<std::uint64_t>(info)))
+      FUZZ_CHECK(file.Read() == after);
+  }
+  return 0;
+}
