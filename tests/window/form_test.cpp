@@ -1,0 +1,504 @@
+// The window "Création header wave" on Qt's offscreen platform, driven by real input events:
+// its layout, the file choice, both listings, the correction, the two kinds of error box, and a
+// click that arrives while a correction runs.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#ifdef WAVHEADER_HAVE_QPA
+#include <qpa/qwindowsysteminterface.h>
+#endif
+
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <memory>
+#include <optional>
+
+#include "app/form_creation_header_wave.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using fixtures::Bytes;
+
+// The 1,000-byte wave file with the usual 44-byte header and right size fields.
+Bytes CanonicalFile() { return fixtures::CanonicalWave(956).Build(); }
+
+// The same file as a recorder leaves it when cut off before it patched the sizes.
+Bytes BothSizesZero() {
+  Bytes bytes = CanonicalFile();
+  fixtures::SetLe32(bytes, 4, 0);
+  fixtures::SetLe32(bytes, 40, 0);
+  return bytes;
+}
+
+QStringList Lines(const QListWidget* list) {
+  QStringList lines;
+  for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+  return lines;
+}
+
+// What a message box showed, and whether the key pressed on it closed it through its button.
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  QString clicked;
+  bool closed_by_key = true;
+};
+
+// Answers every modal message box that opens while it lives with one key press, as a user
+// would. A box the key does not close is closed after a second so that a fault cannot hang the
+// test; closed_by_key then tells.
+class BoxAnswerer : public QObject {
+ public:
+  explicit BoxAnswerer(Qt::Key key = Qt::Key_Return) : key_(key) {
+    connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Poll);
+    timer_.start(10);
+  }
+  const QList<SeenBox>& seen() const { return seen_; }
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (box != current_) {
+      current_ = box;
+      SeenBox seen{box->windowTitle(), box->text(), box->icon(), {}, {}, true};
+      for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
+      seen_.append(seen);
+      const qsizetype index = seen_.size() - 1;
+      connect(box, &QMessageBox::buttonClicked, this,
+              [this, index](QAbstractButton* button) { seen_[index].clicked = button->text(); });
+      pressed_.start();
+      QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+      QTest::keyClick(target, key_);
+    } else if (pressed_.elapsed() > 1000) {
+      seen_.last().closed_by_key = false;
+      box->done(QDialog::Rejected);
+    }
+  }
+
+  Qt::Key key_;
+  QTimer timer_;
+  QPointer<QMessageBox> current_;
+  QElapsedTimer pressed_;
+  QList<SeenBox> seen_;
+};
+
+}  // namespace
+
+class FormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A shown, active window whose file choice answers from `chosen_`.
+  std::unique_ptr<TFormCreationHeaderWave> Open(std::unique_ptr<TFormCreationHeaderWave> form = nullptr) {
+    if (!form) form = std::make_unique<TFormCreationHeaderWave>();
+    form->SetFileChooser([this] { return chosen_; });
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) qWarning("window did not become active");
+    return form;
+  }
+
+  template <typename T = QWidget>
+  static T* Child(const QWidget* form, const char* name) {
+    T* child = form->findChild<T*>(QString::fromLatin1(name));
+    if (!child) qFatal("no child %s", name);
+    return child;
+  }
+
+  static void Click(const QWidget* form, const char* button) {
+    QTest::mouseClick(Child<QPushButton>(form, button), Qt::LeftButton);
+  }
+
+  // Chooses `path` through "Sélectionner", as the open-file dialog would answer.
+  void Choose(const QWidget* form, std::optional<QString> path) {
+    chosen_ = path;
+    Click(form, "ButtonSelect");
+  }
+
+  QString Write(const Bytes& bytes, const char* name = "dictee.wav") {
+    return QString::fromStdString(dir_->Write(name, bytes));
+  }
+
+  std::unique_ptr<fixtures::TempDir> dir_;
+  std::optional<QString> chosen_;
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<fixtures::TempDir>();
+    chosen_.reset();
+  }
+  void cleanup() { dir_.reset(); }
+
+  void startsEmptyWithCorrectFocused() {
+    const auto form = Open();
+    QCOMPARE(form->objectName(), QStringLiteral("FormCreationHeaderWave"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Création header wave"));
+    QCOMPARE(form->pos(), QPoint(257, 160));
+    QCOMPARE(form->size(), QSize(577, 451));
+    QCOMPARE(form->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(form->font().pixelSize(), 11);
+
+    const auto* edit = Child<QLineEdit>(form.get(), "EditFichier");
+    QVERIFY(edit->text().isEmpty());
+    QVERIFY(edit->isReadOnly());
+    for (const char* name : {"LabelSize", "LabelRIFF", "LabelRIFFH", "LabelOffsetDATA", "LabelDATA",
+                             "LabelDATAH", "LabelInfoChunk"}) {
+      QCOMPARE(Child<QLabel>(form.get(), name)->text(), QStringLiteral("00000"));
+    }
+    for (const char* name : {"ListBox1", "ListBox2"}) {
+      const auto* list = Child<QListWidget>(form.get(), name);
+      QCOMPARE(list->count(), 0);
+      QVERIFY(!list->isSortingEnabled());
+    }
+    for (QPushButton* button : form->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+      QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    }
+    QCOMPARE(QApplication::focusWidget(), Child(form.get(), "ButtonCorrect"));
+  }
+
+  // Every component by name, kind, place and text, also after the window was made larger.
+  // Labels size themselves to their text, so for them the text must fit the label.
+  void layout_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* name, const char* kind, QRect geometry, const char* text) {
+      QTest::newRow(name) << QString::fromLatin1(kind) << geometry << QString::fromUtf8(text);
+    };
+    row("ButtonSelect", "QPushButton", {8, 8, 75, 25}, "Sélectionner");
+    row("ButtonCorrect", "QPushButton", {376, 8, 185, 25}, "Corriger un fichier");
+    row("EditFichier", "QLineEdit", {8, 40, 553, 21}, "");
+    row("Label2", "QLabel", {136, 64, 36, 13}, "FileSize");
+    row("Label5", "QLabel", {216, 64, 46, 13}, "RIFF Size");
+    row("Label1", "QLabel", {296, 64, 51, 13}, "RIFF Hexa");
+    row("LabelSize", "QLabel", {136, 83, 30, 13}, "00000");
+    row("LabelRIFF", "QLabel", {216, 83, 30, 13}, "00000");
+    row("LabelRIFFH", "QLabel", {296, 83, 30, 13}, "00000");
+    row("Label4", "QLabel", {136, 112, 60, 13}, "Offset DATA");
+    row("Label6", "QLabel", {216, 112, 52, 13}, "DATA Size");
+    row("Label7", "QLabel", {296, 112, 52, 13}, "DATA Size");
+    row("Label8", "QLabel", {408, 112, 89, 13}, "INFO CHUNK Size");
+    row("LabelOffsetDATA", "QLabel", {136, 131, 30, 13}, "00000");
+    row("LabelDATA", "QLabel", {216, 131, 30, 13}, "00000");
+    row("LabelDATAH", "QLabel", {296, 131, 30, 13}, "00000");
+    row("LabelInfoChunk", "QLabel", {408, 131, 30, 13}, "00000");
+    row("Button5", "QPushButton", {8, 184, 75, 25}, "List Header");
+    row("ListBox1", "QListWidget", {88, 184, 473, 97}, "");
+    row("ButtonFormat", "QPushButton", {8, 288, 75, 49}, "List WaveFormat");
+    row("ListBox2", "QListWidget", {88, 288, 473, 97}, "");
+  }
+  void layout() {
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    const auto form = Open();
+    form->resize(900, 700);
+
+    const QWidget* widget = Child(form.get(), QTest::currentDataTag());
+    QVERIFY(widget->inherits(kind.toLatin1()));
+    QCOMPARE(widget->parentWidget(), form.get());
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+      QCOMPARE(label->text(), text);
+      QCOMPARE(label->pos(), geometry.topLeft());
+      QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(text));
+    } else {
+      QCOMPARE(widget->geometry(), geometry);
+      if (const auto* button = qobject_cast<const QPushButton*>(widget)) QCOMPARE(button->text(), text);
+      if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
+    }
+  }
+
+  void openDialogOffersWaveFilesAndAnyName() {
+    const auto form = Open();
+    const auto* dialog = Child<QFileDialog>(form.get(), "OpenDialogDic");
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Fichiers dictée (*.wav)")});
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(dialog->defaultSuffix().isEmpty());
+  }
+
+  void tabOrderFollowsTheForm() {
+    const auto form = Open();
+    Child(form.get(), "EditFichier")->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 7; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"Button5", "ListBox1", "ButtonCorrect", "ButtonSelect", "ListBox2",
+                                   "ButtonFormat", "EditFichier"}));
+  }
+
+  // The caption is drawn on two lines: two separate bands of text rows on the button.
+  void waveFormatCaptionWrapsOntoTwoLines() {
+    const auto form = Open();
+    auto* button = Child<QPushButton>(form.get(), "ButtonFormat");
+    QCOMPARE(button->text(), QStringLiteral("List WaveFormat"));
+    const QImage image = button->grab().toImage();
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    int bands = 0;
+    bool in_band = false;
+    for (int y = 4; y < image.height() - 4; ++y) {
+      bool row_has_ink = false;
+      for (int x = 4; x < image.width() - 4 && !row_has_ink; ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        row_has_ink = std::abs(pixel.lightness() - ink.lightness()) < 80;
+      }
+      if (row_has_ink && !in_band) ++bands;
+      in_band = row_has_ink;
+    }
+    QCOMPARE(bands, 2);
+  }
+
+  void chosenFileIsShownAndCancelKeepsIt() {
+    const auto form = Open();
+    const auto* edit = Child<QLineEdit>(form.get(), "EditFichier");
+    const QString path = Write(CanonicalFile());
+    Choose(form.get(), path);
+    QCOMPARE(edit->text(), path);
+    Choose(form.get(), std::nullopt);
+    QCOMPARE(edit->text(), path);
+  }
+
+  // The real dialog takes a typed name of a file that does not exist, adds no suffix, and the
+  // correction then ends in the default error box.
+  void typedNameOfMissingFile_data() {
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing file") << "absent" << "File not found.";
+    QTest::newRow("missing folder") << "nowhere/absent" << "Invalid filename.";
+  }
+  void typedNameOfMissingFile() {
+    QFETCH(QString, relative);
+    QFETCH(QString, error);
+    TFormCreationHeaderWave form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString typed = QString::fromStdString(dir_->path().string()) + "/" + relative;
+
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      // The whole name at once: typed key by key, the name completion would pop up on the way.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      name->setText(typed);
+      QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    QTest::mouseClick(Child<QPushButton>(&form, "ButtonSelect"), Qt::LeftButton);
+    QCOMPARE(Child<QLineEdit>(&form, "EditFichier")->text(), typed);
+
+    BoxAnswerer answerer;
+    QTest::mouseClick(Child<QPushButton>(&form, "ButtonCorrect"), Qt::LeftButton);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().text, error);
+    QVERIFY(!QFileInfo::exists(typed));
+  }
+
+  void listingsFillTheirListBoxes() {
+    const auto form = Open();
+    const QString path = Write(CanonicalFile());
+    Choose(form.get(), path);
+    const auto* header = Child<QListWidget>(form.get(), "ListBox1");
+    const auto* format = Child<QListWidget>(form.get(), "ListBox2");
+
+    for (int run = 0; run < 2; ++run) {  // a second run replaces the lines
+      Click(form.get(), "Button5");
+      Click(form.get(), "ButtonFormat");
+      const QStringList lines = Lines(header);
+      QCOMPARE(lines.size(), 5);
+      QCOMPARE(lines.mid(1), (QStringList{"WAVE: Offset: 8 - Size 992", "fmt : Offset: 20 - Size 16",
+                                          "data : Offset: 44 - Size 956", "info : Offset: 0 - Size 0"}));
+      QCOMPARE(Lines(format),
+               (QStringList{"fmt : Offset: 20 - Size 16", "fmt : AvgBytesPerSec: 16000",
+                            "fmt : BlockAlign: 2", "fmt : Channels: 1", "fmt : SamplesPerSec: 8000",
+                            "fmt : FormatTag: 1"}));
+    }
+    QCOMPARE(header->visualItemRect(header->item(1)).height(), 13);
+    QCOMPARE(fixtures::ReadFile(path.toStdString()), CanonicalFile());
+
+    // Choosing another file leaves the lines and the labels as they are.
+    Choose(form.get(), Write(BothSizesZero(), "other.wav"));
+    QCOMPARE(header->count(), 5);
+    QCOMPARE(format->count(), 6);
+  }
+
+  void correctionShowsItsNumbersAndRepairsTheFile_data() {
+    QTest::addColumn<Bytes>("damaged");
+    QTest::addColumn<Bytes>("repaired");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("both sizes zero")
+        << BothSizesZero() << CanonicalFile()
+        << QStringList{"1000", "992", "E0030000", "44", "956", "BC030000", "0"};
+    // The INFO list lies behind the stated RIFF end, so only the second analysis sees it.
+    const fixtures::Riff tagged =
+        fixtures::CanonicalWave(956).List("INFO", {{"INAM", "Dictée du 3 mai"}, {"ISFT", "rec"}});
+    Bytes stale = tagged.Build();
+    fixtures::SetLe32(stale, 4, 992);
+    QTest::newRow("INFO list at the end, stale RIFF size")
+        << stale << tagged.Build()
+        << QStringList{QString::number(tagged.size()), QString::number(tagged.size() - 8), "",
+                       "44", "956", "BC030000", QString::number(tagged.size() - 1000)};
+  }
+  void correctionShowsItsNumbersAndRepairsTheFile() {
+    QFETCH(Bytes, damaged);
+    QFETCH(Bytes, repaired);
+    QFETCH(QStringList, labels);
+    const auto form = Open();
+    const QString path = Write(damaged);
+    Choose(form.get(), path);
+    Click(form.get(), "ButtonCorrect");
+
+    const char* names[] = {"LabelSize", "LabelRIFF", "LabelRIFFH", "LabelOffsetDATA",
+                           "LabelDATA", "LabelDATAH", "LabelInfoChunk"};
+    for (int i = 0; i < labels.size(); ++i) {
+      const auto* label = Child<QLabel>(form.get(), names[i]);
+      if (!labels[i].isEmpty()) QCOMPARE(label->text(), labels[i]);
+      QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), names[i]);
+    }
+    QCOMPARE(fixtures::ReadFile(path.toStdString()), repaired);
+  }
+
+  // The default error box (an I/O error that left the command) and the program's own "Erreur"
+  // dialog: both modal, with the error icon and one "OK" that Enter and Escape both press.
+  // Afterwards the window goes on working.
+  void errorBoxes_data() {
+    QTest::addColumn<bool>("nonRiffFile");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QString application = QGuiApplication::applicationDisplayName();
+    const std::initializer_list<std::pair<Qt::Key, const char*>> keys = {{Qt::Key_Return, "Enter"},
+                                                                          {Qt::Key_Escape, "Escape"}};
+    for (const auto& [key, tag] : keys) {
+      QTest::addRow("no file chosen, %s", tag)
+          << false << int{key} << application << QStringLiteral("I/O error 22.");
+      QTest::addRow("not a RIFF file, %s", tag)
+          << true << int{key} << QStringLiteral("Erreur")
+          << QStringLiteral("Fichier non-RIFF. Processus annulé.");
+    }
+  }
+  void errorBoxes() {
+    QFETCH(bool, nonRiffFile);
+    QFETCH(int, key);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const auto form = Open();
+    const Bytes not_riff = {'R', 'I', 'F', 'X', 1, 2, 3, 4, 'W', 'A', 'V', 'E', 0, 0, 0, 0};
+    const QString path = nonRiffFile ? Write(not_riff) : QString();
+    if (nonRiffFile) Choose(form.get(), path);
+
+    {
+      BoxAnswerer answerer(static_cast<Qt::Key>(key));
+      // Enter on the button that has the focus at start, "Corriger un fichier".
+      Child(form.get(), "ButtonCorrect")->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QCOMPARE(answerer.seen().size(), 1);
+      const SeenBox& box = answerer.seen().first();
+      QCOMPARE(box.title, title);
+      QCOMPARE(box.text, text);
+      QCOMPARE(box.icon, QMessageBox::Critical);
+      QCOMPARE(box.buttons, QStringList{"OK"});
+      QVERIFY(box.closed_by_key);
+      QCOMPARE(box.clicked, QStringLiteral("OK"));
+    }
+    if (nonRiffFile) QCOMPARE(fixtures::ReadFile(path.toStdString()), not_riff);
+
+    Click(form.get(), "Button5");
+    QCOMPARE(Child<QListWidget>(form.get(), "ListBox1")->count(), 5);
+  }
+
+  // A click on "List Header" arrives while the correction repaints its labels between its two
+  // writes. It must not run there (it would list the half-repaired file, and a click on
+  // "Sélectionner" could change the file between the writes), but only after the correction.
+  // The repaint leaves input from the window system queued; an event posted straight to the
+  // button is delivered, and then the window holds the command back until the correction ends.
+  void clickDuringCorrectionRunsAfterIt_data() {
+    QTest::addColumn<bool>("fromWindowSystem");
+    QTest::addColumn<int>("pressesDuringCorrection");
+#ifdef WAVHEADER_HAVE_QPA
+    QTest::newRow("queued by the window system") << true << 0;
+#endif
+    QTest::newRow("posted to the button") << false << 1;
+  }
+  void clickDuringCorrectionRunsAfterIt() {
+    QFETCH(bool, fromWindowSystem);
+    QFETCH(int, pressesDuringCorrection);
+
+    class ProbedForm : public TFormCreationHeaderWave {
+     public:
+      std::function<void()> on_first_repaint;
+      QList<int> header_lines_after_repaint;
+      void RepaintPending() override {
+        if (on_first_repaint) std::exchange(on_first_repaint, nullptr)();
+        TFormCreationHeaderWave::RepaintPending();
+        header_lines_after_repaint << findChild<QListWidget*>("ListBox1")->count();
+      }
+    };
+    auto owned = std::make_unique<ProbedForm>();
+    ProbedForm* probe = owned.get();
+    const auto form = Open(std::move(owned));
+    const QString path = Write(BothSizesZero());
+    Choose(form.get(), path);
+
+    auto* list_header = Child<QPushButton>(form.get(), "Button5");
+    int presses = 0;
+    connect(list_header, &QPushButton::pressed, this, [&] { ++presses; });
+    probe->on_first_repaint = [&] {
+      const QPointF local = list_header->mapTo(form.get(), QPointF(list_header->rect().center()));
+      const QPointF global = form->mapToGlobal(local);
+      for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        if (fromWindowSystem) {
+#ifdef WAVHEADER_HAVE_QPA
+          QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+              form->windowHandle(), local, global, held, Qt::LeftButton, type);
+#endif
+        } else {
+          const QPointF at = list_header->mapFrom(form.get(), local);
+          QCoreApplication::postEvent(
+              list_header, new QMouseEvent(type, at, global, Qt::LeftButton, held, Qt::NoModifier));
+        }
+      }
+    };
+    Click(form.get(), "ButtonCorrect");
+
+    QCOMPARE(presses, pressesDuringCorrection);
+    QCOMPARE(probe->header_lines_after_repaint, (QList<int>{0, 0}));
+    QCOMPARE(fixtures::ReadFile(path.toStdString()), CanonicalFile());
+    const auto* lines = Child<QListWidget>(form.get(), "ListBox1");
+    QTRY_COMPARE(lines->count(), 5);
+    QCOMPARE(lines->item(3)->text(), QStringLiteral("data : Offset: 44 - Size 956"));
+  }
+};
+
+int main(int argc, char* argv[]) {
+  // Offscreen unless told otherwise, and on the plain event loop: the glib one never hands the
+  // offscreen platform's queued window-system input over, where the real platforms do.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_NO_GLIB", "1");
+  QApplication application(argc, argv);
+  FormTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "form_test.moc"
