@@ -67,6 +67,12 @@ std::vector<std::pair<std::string, Bytes>> WaveFiles() {
   behind.Chunk("fact", {0x20, 0, 0, 0});
   add("info-behind-fact", Tags(behind).RiffSize(0).Build());
 
+  // Bytes behind the list (another chunk, junk): the correction fuzzer's first finding.
+  Riff then_chunk = fixtures::CanonicalWave(64);
+  add("info-then-chunk", Tags(then_chunk).Chunk("id3 ", Bytes(8, 'I')).Build());
+  Riff then_junk = fixtures::CanonicalWave(64);
+  add("info-then-junk", Tags(then_junk).Append({0, 0}).RiffSize(0).Build());
+
   // Audio that holds the bytes of a list header, and silence read as empty chunks.
   Bytes fake = fixtures::Samples(96);
   const Bytes look_alike = {'L', 'I', 'S', 'T', 0x10, 0, 0, 0, 'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M'};

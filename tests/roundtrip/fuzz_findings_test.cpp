@@ -1,0 +1,99 @@
+// Layouts the correction fuzzer brought up. Whatever the layout, a correction changes nothing
+// but the two size fields and writes sound values; where the INFO list it subtracts ends the
+// file, a second correction writes the same bytes again.
+//
+// When bytes follow that list (another chunk, or more than a pad byte), the data size as the
+// header tools define it (file size - data offset - list size) counts those bytes as data and
+// so ends inside the list's header; the next correction's walk then misses the list and writes
+// a larger size. Both values are within the file and only the two fields change, but a sound
+// file is altered and corrections do not agree; see the last two rows.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "chunkio/fourcc.h"
+#include "header/correction.h"
+#include "header/header_view.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Riff;
+
+Riff& Tags(Riff& riff) { return riff.List("INFO", {{"INAM", "abc"}}); }  // 24 bytes in all
+
+struct Layout {
+  const char* name;
+  Bytes (*file)();
+  std::uint32_t data_size;  // what the first correction writes at bytes 40..43
+  bool list_ends_file;
+};
+
+const Layout kLayouts[] = {
+    {"list_ends_file",
+     [] {
+       Riff riff = fixtures::CanonicalWave(64);
+       return Tags(riff).RiffSize(0).Build();
+     },
+     64, true},
+    {"chunk_between_data_and_list",
+     [] {
+       Riff riff = fixtures::CanonicalWave(64);
+       riff.Chunk("fact", {0x20, 0, 0, 0});
+       return Tags(riff).RiffSize(0).Build();
+     },
+     64 + 12, true},
+    // A sound file: data, its INFO list, then another chunk.
+    {"chunk_behind_list",
+     [] {
+       Riff riff = fixtures::CanonicalWave(64);
+       return Tags(riff).Chunk("id3 ", Bytes(8, 'I')).Build();
+     },
+     64 + 16, false},
+    // The fuzzer's case, reduced: two bytes of junk behind the list.
+    {"junk_behind_list",
+     [] {
+       Riff riff = fixtures::CanonicalWave(64);
+       return Tags(riff).Append({0, 0}).RiffSize(0).Build();
+     },
+     64 + 2, false},
+};
+
+class FuzzFinding : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(FuzzFinding, OnlyTheTwoSizeFieldsChangeToSoundValues) {
+  const Layout& layout = GetParam();
+  const Bytes before = layout.file();
+  fixtures::TempDir folder;
+  const std::string path = folder.Write("dictee.wav", before);
+
+  header::MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view));
+  const Bytes after = fixtures::ReadFile(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(fixtures::GetLe32(after, 4), before.size() - 8);
+  EXPECT_EQ(fixtures::GetLe32(after, 40), layout.data_size);
+  EXPECT_LE(fixtures::GetLe32(after, 40), before.size() - 44);
+  Bytes others = after;
+  fixtures::SetLe32(others, 4, fixtures::GetLe32(before, 4));
+  fixtures::SetLe32(others, 40, fixtures::GetLe32(before, 40));
+  EXPECT_TRUE(others == before) << "a byte other than the two size fields changed";
+
+  header::MemoryView again(path);
+  ASSERT_TRUE(header::CorrectFile(again));
+  const Bytes twice = fixtures::ReadFile(path);
+  if (layout.list_ends_file) {
+    EXPECT_TRUE(twice == after) << "a second correction wrote other bytes";
+  } else {
+    EXPECT_LE(fixtures::GetLe32(twice, 40), before.size() - 44);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FuzzFinding, ::testing::ValuesIn(kLayouts),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
