@@ -119,11 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A repaired file stays as it is when corrected again, as long as the data size leads to
     // the list that was subtracted. When bytes follow that list (another chunk, or junk past its
     // pad byte), the size counts them as data and ends inside the list's header; the next
-    // correction no longer finds the list, and that is what the formula says, not a fault here.
-    const Outcome again = Correct(file.path(), CorrectionMode::kWrite);
-    FUZZ_CHECK(again.corrected);
-    if (info == 0 || ListEndsFile(before, static_cast<std::uint64_t>(info)))
+    // correction then reads the list's bytes as headers and may write another size or decline
+    // (see tests/roundtrip/fuzz_findings_test.cpp).
+    if (info == 0 || ListEndsFile(before, static_cast<std::uint64_t>(info))) {
+      const Outcome again = Correct(file.path(), CorrectionMode::kWrite);
+      FUZZ_CHECK(again.corrected);
       FUZZ_CHECK(file.Read() == after);
+    }
   }
   return 0;
 }

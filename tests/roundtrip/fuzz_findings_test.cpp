@@ -61,6 +61,17 @@ const Layout kLayouts[] = {
        return Tags(riff).Append({0, 0}).RiffSize(0).Build();
      },
      64 + 2, false},
+    // The same with a LIST "INFO" header in the junk where that size ends: the next correction
+    // reads it, and its size (past the end of the file) makes the data size negative, so it
+    // declines and writes nothing.
+    {"list_header_where_data_ends",
+     [] {
+       Riff riff = fixtures::CanonicalWave(64);
+       Tags(riff).Chunk("JUNK", {1, 2, 3, 4});
+       return riff.ChunkSized("LIST", 0x7FFF'FFF0, {'I', 'N', 'F', 'O'}).Append(Bytes(12, 0x80))
+           .RiffSize(0).Build();
+     },
+     64 + 36, false},
 };
 
 class FuzzFinding : public ::testing::TestWithParam<Layout> {};
@@ -84,12 +95,15 @@ TEST_P(FuzzFinding, OnlyTheTwoSizeFieldsChangeToSoundValues) {
   EXPECT_TRUE(others == before) << "a byte other than the two size fields changed";
 
   header::MemoryView again(path);
-  ASSERT_TRUE(header::CorrectFile(again));
+  const bool corrected_again = header::CorrectFile(again);
   const Bytes twice = fixtures::ReadFile(path);
   if (layout.list_ends_file) {
+    EXPECT_TRUE(corrected_again);
     EXPECT_TRUE(twice == after) << "a second correction wrote other bytes";
-  } else {
+  } else if (corrected_again) {
     EXPECT_LE(fixtures::GetLe32(twice, 40), before.size() - 44);
+  } else {
+    EXPECT_TRUE(twice == after) << "a declined correction wrote";
   }
 }
 
