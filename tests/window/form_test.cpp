@@ -495,6 +495,9 @@ int main(int argc, char* argv[]) {
   // offscreen platform's queued window-system input over, where the real platforms do.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_NO_GLIB", "1");
+  // The open-file dialog keeps its history in the user's Qt settings; ctest points them into
+  // the build folder, and a run by hand keeps them in Qt's test location.
+  if (!qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
   FormTest test;
   QTEST_SET_MAIN_SOURCE_PATH
