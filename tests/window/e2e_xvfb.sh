@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window program in a real X server (Xvfb), driven by synthetic input (xdotool):
 #   1. finds the window by its title, chooses a wave file through the real open-file dialog
-#      (click "Sélectionner", type the path, Enter), runs both listings, takes a screenshot;
+#      (click "Sélectionner", type the path, Enter), clicks "List Header", takes a screenshot,
+#      then clicks "List WaveFormat";
 #   2. chooses a copy whose RIFF and data size fields were zeroed, clicks "Corriger un fichier"
 #      and checks the file's bytes: both size fields right, every other byte and the length as
 #      they were.
@@ -146,15 +147,16 @@ choose_file "$work/dictee.wav"
 
 click 45 196  # "List Header" (8,184 75x25) -> ListBox1 (88,184 473x97)
 wait_for 5 "the header lines" has_ink list1 92 188 465 89
-click 45 312  # "List WaveFormat" (8,288 75x49) -> ListBox2 (88,288 473x97)
-wait_for 5 "the wave format lines" has_ink list2 92 292 465 89
-only_main_window || fail "a box opened during the listings"
+only_main_window || fail "a box opened during \"List Header\""
 shot screenshot.png
 if [ "${UPDATE_SCREENSHOT:-0}" = 1 ] && [ -n "$screenshot_copy" ]; then
   mkdir -p "$(dirname "$screenshot_copy")"
   cp "$artefacts/screenshot.png" "$screenshot_copy"
   echo "screenshot copied to $screenshot_copy"
 fi
+click 45 312  # "List WaveFormat" (8,288 75x49) -> ListBox2 (88,288 473x97)
+wait_for 5 "the wave format lines" has_ink list2 92 292 465 89
+only_main_window || fail "a box opened during \"List WaveFormat\""
 
 # --- 2. the repair of a file whose two size fields were zeroed -------------------------------
 sox -n -r 8000 -c 1 -b 16 "$work/original.wav" synth 1 sine 440
