@@ -1,8 +1,11 @@
 #include "header/correction.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "chunkio/chunk_reader.h"
 #include "header/captions.h"
@@ -24,6 +27,37 @@ constexpr std::uint64_t kSmallestWaveFile = 12;  // "RIFF", its size, "WAVE"
 WaveFile::Mode FileMode(CorrectionMode mode) {
   return mode == CorrectionMode::kWrite ? WaveFile::Mode::kUpdate : WaveFile::Mode::kDryRun;
 }
+
+// The file as one analysis reads it: the size it measured at its start, and the file's first
+// bytes read in one go, where a wave file's headers lie (and the whole of a short recording,
+// its INFO list included). Made afresh for each analysis, so it never outlives a write.
+class AnalysedFile final : public chunkio::ByteSource {
+ public:
+  static constexpr std::uint64_t kHeadBytes = 4 * 1024;
+
+  AnalysedFile(const WaveFile& file, std::uint64_t size) : file_(file), size_(size) {}
+
+  std::uint64_t Size() const override { return size_; }
+
+  std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const override {
+    if (!head_loaded_) {
+      head_.resize(static_cast<std::size_t>(std::min(size_, kHeadBytes)));
+      head_.resize(file_.ReadAt(0, head_));
+      head_loaded_ = true;
+    }
+    if (position <= head_.size() && buffer.size() <= head_.size() - position) {
+      std::memcpy(buffer.data(), head_.data() + position, buffer.size());
+      return buffer.size();
+    }
+    return file_.ReadAt(position, buffer);
+  }
+
+ private:
+  const WaveFile& file_;
+  const std::uint64_t size_;
+  mutable std::vector<std::uint8_t> head_;
+  mutable bool head_loaded_ = false;
+};
 
 class HeaderCorrection {
  public:
@@ -65,7 +99,8 @@ class HeaderCorrection {
     Show(ValueLabel::kRiff, DecimalText(Number(ValueLabel::kSize) - 8));
     Show(ValueLabel::kRiffHex, SizeFieldText(Number(ValueLabel::kRiff)));
 
-    ChunkReader reader(file_);
+    const AnalysedFile analysed(file_, file_size);
+    ChunkReader reader(analysed);
     const MMCKINFO riff = chunkio::DescendIntoWaveForm(reader);
     MMCKINFO data{};
     data.ckid = chunkio::StringToFourCC("data", 0);
@@ -73,7 +108,8 @@ class HeaderCorrection {
     if (data_found_) {
       Show(ValueLabel::kOffsetData, DecimalText(data.dwDataOffset));
       reader.Ascend(data);
-      Show(ValueLabel::kInfoChunk, DecimalText(InfoListSize(reader, riff, data.dwDataOffset)));
+      Show(ValueLabel::kInfoChunk,
+           DecimalText(InfoListSize(analysed, reader, riff, data.dwDataOffset)));
       Show(ValueLabel::kData, DecimalText(Number(ValueLabel::kSize) - Number(ValueLabel::kOffsetData) -
                                           Number(ValueLabel::kInfoChunk)));
     } else {
@@ -88,7 +124,8 @@ class HeaderCorrection {
   }
 
   // The whole size of the INFO list behind the data chunk (header included), or 0.
-  std::int64_t InfoListSize(ChunkReader& reader, const MMCKINFO& riff, std::uint32_t data_offset) {
+  std::int64_t InfoListSize(const AnalysedFile& analysed, ChunkReader& reader,
+                            const MMCKINFO& riff, std::uint32_t data_offset) {
     MMCKINFO info{};
     info.fccType = chunkio::StringToFourCC("INFO", chunkio::MMIO_TOUPPER);
     // The walk starts where the data chunk ends as its header says. When that size is wrong
@@ -98,7 +135,7 @@ class HeaderCorrection {
       return std::int64_t{info.cksize} + 8;
     // A recorder cut off before it patched the data size may have appended its list already;
     // it then ends the file.
-    const auto trailing = FindTrailingInfoList(file_, data_offset);
+    const auto trailing = FindTrailingInfoList(analysed, data_offset);
     return trailing ? std::int64_t{*trailing} + 8 : 0;
   }
 
