@@ -405,12 +405,15 @@ class FormTest : public QObject {
     const auto form = Open();
     const Bytes not_riff = {'R', 'I', 'F', 'X', 1, 2, 3, 4, 'W', 'A', 'V', 'E', 0, 0, 0, 0};
     const QString path = nonRiffFile ? Write(not_riff) : QString();
-    if (nonRiffFile) Choose(form.get(), path);
+    if (nonRiffFile) {
+      Choose(form.get(), path);
+      Child(form.get(), "ButtonCorrect")->setFocus();  // the click moved the focus
+    }
 
     {
       BoxAnswerer answerer(static_cast<Qt::Key>(key));
       // Enter on the button that has the focus at start, "Corriger un fichier".
-      Child(form.get(), "ButtonCorrect")->setFocus();
+      QCOMPARE(QApplication::focusWidget(), Child(form.get(), "ButtonCorrect"));
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       QCOMPARE(answerer.seen().size(), 1);
       const SeenBox& box = answerer.seen().first();
