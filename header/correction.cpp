@@ -28,35 +28,53 @@ WaveFile::Mode FileMode(CorrectionMode mode) {
   return mode == CorrectionMode::kWrite ? WaveFile::Mode::kUpdate : WaveFile::Mode::kDryRun;
 }
 
-// The file as one analysis reads it: the size it measured at its start, and the file's first
-// bytes read in one go, where a wave file's headers lie (and the whole of a short recording,
-// its INFO list included). Made afresh for each analysis, so it never outlives a write.
+// The file's first bytes, read in one go: a wave file's headers lie there, and the whole of a
+// short recording, its INFO list included. Dropped at every write, so it never holds bytes
+// older than the file's.
+class HeadBlock {
+ public:
+  static constexpr std::uint64_t kBytes = 4 * 1024;
+
+  bool IsLoaded() const { return loaded_; }
+  void Load(const WaveFile& file, std::uint64_t file_size) {
+    bytes_.resize(static_cast<std::size_t>(std::min(file_size, kBytes)));
+    bytes_.resize(file.ReadAt(0, bytes_));
+    loaded_ = true;
+  }
+  void Drop() {
+    bytes_.clear();
+    loaded_ = false;
+  }
+  // Copies the bytes at `position` when the block holds all of them.
+  bool Copy(std::uint64_t position, std::span<std::uint8_t> out) const {
+    if (position > bytes_.size() || out.size() > bytes_.size() - position) return false;
+    std::memcpy(out.data(), bytes_.data() + position, out.size());
+    return true;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  bool loaded_ = false;
+};
+
+// The file as one analysis reads it: the size measured at the analysis' start, the head block.
 class AnalysedFile final : public chunkio::ByteSource {
  public:
-  static constexpr std::uint64_t kHeadBytes = 4 * 1024;
-
-  AnalysedFile(const WaveFile& file, std::uint64_t size) : file_(file), size_(size) {}
+  AnalysedFile(const WaveFile& file, std::uint64_t size, const HeadBlock& head)
+      : file_(file), size_(size), head_(head) {}
 
   std::uint64_t Size() const override { return size_; }
 
   std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const override {
-    if (!head_loaded_) {
-      head_.resize(static_cast<std::size_t>(std::min(size_, kHeadBytes)));
-      head_.resize(file_.ReadAt(0, head_));
-      head_loaded_ = true;
-    }
-    if (position <= head_.size() && buffer.size() <= head_.size() - position) {
-      std::memcpy(buffer.data(), head_.data() + position, buffer.size());
+    if (position < size_ && buffer.size() <= size_ - position && head_.Copy(position, buffer))
       return buffer.size();
-    }
     return file_.ReadAt(position, buffer);
   }
 
  private:
   const WaveFile& file_;
   const std::uint64_t size_;
-  mutable std::vector<std::uint8_t> head_;
-  mutable bool head_loaded_ = false;
+  const HeadBlock& head_;
 };
 
 class HeaderCorrection {
@@ -65,12 +83,16 @@ class HeaderCorrection {
       : view_(view), path_(view.FilePath()), file_(path_, FileMode(mode)) {}
 
   void Run() {
+    // One size and one read of the head serve the checks and the first analysis: nothing is
+    // written before it ends.
+    const std::uint64_t file_size = file_.Size();
+    head_.Load(file_, file_size);
     if (!IsRiffFile()) throw Refusal(refusal::kNotRiff);
-    CheckWaveForm();
-    AnalyseHeader();
+    CheckWaveForm(file_size);
+    AnalyseHeader(file_size);
     WriteSizeField(kRiffSizeField, view_.Caption(ValueLabel::kRiffHex));
     // The searches now run inside the RIFF chunk as just corrected.
-    AnalyseHeader();
+    AnalyseHeader(file_.Size());
     if (!data_found_) throw Refusal(refusal::kNoDataChunk);
     if (Number(ValueLabel::kData) < 0) throw Refusal(refusal::kNegativeDataSize);
     WriteSizeField(Number(ValueLabel::kOffsetData) - 4, view_.Caption(ValueLabel::kDataHex));
@@ -78,28 +100,34 @@ class HeaderCorrection {
   }
 
  private:
+  // Reads from the head block; what it does not hold, and every error, come from the file.
+  void ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer) const {
+    if (!head_.Copy(position, buffer)) file_.ReadExact(position, buffer);
+  }
+
   bool IsRiffFile() {
     std::array<std::uint8_t, 4> id{};
-    file_.ReadExact(0, id);
+    ReadExact(0, id);
     return chunkio::LoadLe32(id.data()) == chunkio::kRiff;
   }
 
   // Other RIFF forms may hold several RIFF chunks; a size written into them could cut one off.
-  void CheckWaveForm() {
-    if (file_.Size() < kSmallestWaveFile) throw Refusal(refusal::kTooShort);
+  void CheckWaveForm(std::uint64_t file_size) {
+    if (file_size < kSmallestWaveFile) throw Refusal(refusal::kTooShort);
     std::array<std::uint8_t, 4> form{};
-    file_.ReadExact(kFormType, form);
+    ReadExact(kFormType, form);
     if (chunkio::LoadLe32(form.data()) != chunkio::kWave) throw Refusal(refusal::kNotWave);
   }
 
-  void AnalyseHeader() {
-    const std::uint64_t file_size = file_.Size();
+  // `file_size` is the size measured just before.
+  void AnalyseHeader(std::uint64_t file_size) {
     if (file_size > kMaxWaveFileSize) throw Refusal(refusal::kTooLarge);
     Show(ValueLabel::kSize, DecimalText(static_cast<std::int64_t>(file_size)));
     Show(ValueLabel::kRiff, DecimalText(Number(ValueLabel::kSize) - 8));
     Show(ValueLabel::kRiffHex, SizeFieldText(Number(ValueLabel::kRiff)));
 
-    const AnalysedFile analysed(file_, file_size);
+    if (!head_.IsLoaded()) head_.Load(file_, file_size);
+    const AnalysedFile analysed(file_, file_size, head_);
     ChunkReader reader(analysed);
     const MMCKINFO riff = chunkio::DescendIntoWaveForm(reader);
     MMCKINFO data{};
@@ -140,6 +168,7 @@ class HeaderCorrection {
   }
 
   void WriteSizeField(std::int64_t position, const std::string& size_field_text) {
+    head_.Drop();
     file_.CheckStillAt(path_);
     const std::array<std::uint8_t, 4> bytes = DecodeSizeField(size_field_text);
     file_.WriteExact(static_cast<std::uint64_t>(position), bytes);
@@ -156,6 +185,7 @@ class HeaderCorrection {
   HeaderView& view_;
   const std::string path_;  // read once: every step works on the file chosen at the click
   WaveFile file_;
+  HeadBlock head_;
   bool data_found_ = false;
 };
 
