@@ -7,7 +7,7 @@ need=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
 case "${1:-test}" in
   run) ;;
   test)
-    need+=(libgtest-dev xvfb xauth xdotool x11-utils imagemagick sox
+    need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils imagemagick sox
            clang libclang-rt-14-dev) ;;
   bench)
     need+=(libbenchmark-dev gnuplot-nox time sox) ;;
