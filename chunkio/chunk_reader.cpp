@@ -108,7 +108,10 @@ bool ChunkReader::ReadHeaderBytes(std::uint64_t at, std::span<std::uint8_t> out)
 
   const bool cached = at >= ahead_start_ && at + out.size() <= ahead_start_ + ahead_.size();
   if (!cached) {
-    ahead_.resize(kReadAheadBytes);
+    // Never asks for bytes beyond the end: a read there costs a call that returns nothing.
+    const std::uint64_t end = source_->Size();
+    const std::uint64_t left = end > at ? end - at : 0;
+    ahead_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBytes, left)));
     ahead_.resize(source_->ReadAt(at, ahead_));
     ahead_start_ = at;
     if (ahead_.size() < out.size()) return false;
