@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "chunkio/fourcc.h"
@@ -32,6 +33,7 @@ struct Layout {
   std::uint32_t data_size;  // what the first correction writes at bytes 40..43
   bool list_ends_file;
 };
+void PrintTo(const Layout& value, std::ostream* out) { *out << value.name; }
 
 const Layout kLayouts[] = {
     {"list_ends_file",

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,7 @@ struct PathFault {
   const char* outcome;
   Bytes (*analysed_file_after)();  // the file that was opened, wherever it is now
 };
+void PrintTo(const PathFault& value, std::ostream* out) { *out << value.name; }
 
 void Remove(const std::string& path, const std::string&) { fs::remove(path); }
 void RemoveFolder(const std::string& path, const std::string&) {
@@ -219,6 +221,7 @@ struct WriteLimit {
   rlim_t limit;
   Bytes (*file_after)();
 };
+void PrintTo(const WriteLimit& value, std::ostream* out) { *out << value.name; }
 
 Bytes HalfRiffSize() {
   Bytes bytes = Damaged();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -26,6 +27,7 @@ struct Recording {
   const char* length;      // synth length: seconds, or samples with an "s"
   bool info_list;          // a recorder's INFO list appended behind the audio
 };
+void PrintTo(const Recording& value, std::ostream* out) { *out << value.name; }
 
 // Plain PCM as dictation machines write it; 8-bit with an odd byte count (sox adds a pad byte);
 // float and 24-bit six-channel, where sox writes a "fact" chunk before the data and an extended
