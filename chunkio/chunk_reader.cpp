@@ -78,7 +78,8 @@ long ChunkReader::Read(std::span<std::uint8_t> buffer) {
 void ChunkReader::Close() {
   owned_.reset();
   source_ = nullptr;
-  ahead_.clear();
+  ahead_.reset();
+  ahead_size_ = 0;
 }
 
 bool ChunkReader::ReadHeader(std::uint64_t at, Header& header) {
@@ -106,17 +107,18 @@ bool ChunkReader::ReadHeaderBytes(std::uint64_t at, std::span<std::uint8_t> out)
   const bool back_to_back = at == empty_chunk_end_;
   if (!back_to_back) return source_->ReadAt(at, out) == out.size();
 
-  const bool cached = at >= ahead_start_ && at + out.size() <= ahead_start_ + ahead_.size();
+  const bool cached = at >= ahead_start_ && at + out.size() <= ahead_start_ + ahead_size_;
   if (!cached) {
+    if (!ahead_) ahead_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAheadBytes);
     // Never asks for bytes beyond the end: a read there costs a call that returns nothing.
     const std::uint64_t end = source_->Size();
     const std::uint64_t left = end > at ? end - at : 0;
-    ahead_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBytes, left)));
-    ahead_.resize(source_->ReadAt(at, ahead_));
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBytes, left));
+    ahead_size_ = source_->ReadAt(at, {ahead_.get(), wanted});
     ahead_start_ = at;
-    if (ahead_.size() < out.size()) return false;
+    if (ahead_size_ < out.size()) return false;
   }
-  std::memcpy(out.data(), ahead_.data() + (at - ahead_start_), out.size());
+  std::memcpy(out.data(), ahead_.get() + (at - ahead_start_), out.size());
   return true;
 }
 
