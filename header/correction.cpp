@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "chunkio/chunk_reader.h"
 #include "header/captions.h"
@@ -33,27 +33,27 @@ WaveFile::Mode FileMode(CorrectionMode mode) {
 // older than the file's.
 class HeadBlock {
  public:
-  static constexpr std::uint64_t kBytes = 4 * 1024;
+  static constexpr std::size_t kBytes = 4 * 1024;
 
   bool IsLoaded() const { return loaded_; }
   void Load(const WaveFile& file, std::uint64_t file_size) {
-    bytes_.resize(static_cast<std::size_t>(std::min(file_size, kBytes)));
-    bytes_.resize(file.ReadAt(0, bytes_));
+    size_ = file.ReadAt(0, std::span(bytes_).first(std::min<std::size_t>(file_size, kBytes)));
     loaded_ = true;
   }
   void Drop() {
-    bytes_.clear();
+    size_ = 0;
     loaded_ = false;
   }
   // Copies the bytes at `position` when the block holds all of them.
   bool Copy(std::uint64_t position, std::span<std::uint8_t> out) const {
-    if (position > bytes_.size() || out.size() > bytes_.size() - position) return false;
+    if (position > size_ || out.size() > size_ - position) return false;
     std::memcpy(out.data(), bytes_.data() + position, out.size());
     return true;
   }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  std::array<std::uint8_t, kBytes> bytes_;  // not zeroed: only the first size_ are read
+  std::size_t size_ = 0;
   bool loaded_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "header/trailing_info.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "chunkio/chunk_reader.h"
 
@@ -23,22 +23,25 @@ class Block {
  public:
   explicit Block(const chunkio::ByteSource& file) : file_(file) {}
 
-  // Reads [from, to); false when the file gives fewer bytes.
+  // Reads [from, to), at most kLargestBlockBytes; false when the file gives fewer bytes.
   bool Load(std::uint64_t from, std::uint64_t to) {
-    bytes_.resize(static_cast<std::size_t>(to - from));
+    if (!bytes_) bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(kLargestBlockBytes);
+    const auto wanted = static_cast<std::size_t>(to - from);
     start_ = from;
-    if (file_.ReadAt(from, bytes_) == bytes_.size()) return true;
-    bytes_.clear();
+    size_ = file_.ReadAt(from, {bytes_.get(), wanted});
+    if (size_ == wanted) return true;
+    size_ = 0;
     return false;
   }
   bool Holds(std::uint64_t at, std::size_t n) const {
-    return at >= start_ && at + n <= start_ + bytes_.size();
+    return at >= start_ && at + n <= start_ + size_;
   }
-  const std::uint8_t* At(std::uint64_t at) const { return bytes_.data() + (at - start_); }
+  const std::uint8_t* At(std::uint64_t at) const { return bytes_.get() + (at - start_); }
 
  private:
   const chunkio::ByteSource& file_;
-  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<std::uint8_t[]> bytes_;  // allocated, not zeroed, on first use
+  std::size_t size_ = 0;
   std::uint64_t start_ = 0;
 };
 
