@@ -83,9 +83,9 @@ class HeaderCorrection {
       : view_(view), path_(view.FilePath()), file_(path_, FileMode(mode)) {}
 
   void Run() {
-    // One size and one read of the head serve the checks and the first analysis: nothing is
-    // written before it ends.
-    const std::uint64_t file_size = file_.Size();
+    // The size measured at the opening just now and one read of the head serve the checks and
+    // the first analysis: nothing is written before it ends.
+    const std::uint64_t file_size = file_.SizeAtOpen();
     head_.Load(file_, file_size);
     if (!IsRiffFile()) throw Refusal(refusal::kNotRiff);
     CheckWaveForm(file_size);

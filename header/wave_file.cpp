@@ -46,6 +46,7 @@ WaveFile::WaveFile(const std::string& path, Mode mode) : mode_(mode) {
   }
   device_ = info.st_dev;
   inode_ = info.st_ino;
+  size_at_open_ = static_cast<std::uint64_t>(info.st_size);
 }
 
 WaveFile::~WaveFile() {

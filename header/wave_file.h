@@ -29,6 +29,8 @@ class WaveFile final : public chunkio::ByteSource {
   WaveFile& operator=(const WaveFile&) = delete;
 
   std::uint64_t Size() const override;
+  // The size the file had when it was opened, without asking again.
+  std::uint64_t SizeAtOpen() const { return size_at_open_; }
   std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const override;
 
   // Reads exactly buffer.size() bytes; fewer raises "Read beyond end of file".
@@ -53,6 +55,7 @@ class WaveFile final : public chunkio::ByteSource {
   Mode mode_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  std::uint64_t size_at_open_ = 0;
   std::vector<PendingWrite> pending_;  // dry run only: the size fields "written" so far
 };
 
