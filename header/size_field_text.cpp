@@ -1,7 +1,6 @@
 #include "header/size_field_text.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "header/errors.h"
 
@@ -28,9 +27,16 @@ std::string SwapHexBytes(const std::string& text) {
 }
 
 std::string HexText(std::uint32_t value) {
-  char digits[9];
-  std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(value));
-  return digits;
+  // As "%02X" prints it, without the cost of a format string.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char digits[8];
+  char* first = digits + sizeof digits;
+  do {
+    *--first = kDigits[value % 16];
+    value /= 16;
+  } while (value != 0);
+  if (first == digits + sizeof digits - 1) *--first = '0';
+  return std::string(first, digits + sizeof digits);
 }
 
 std::string EncodeSizeField(std::uint32_t value) { return SwapHexBytes(PadHexTo8(HexText(value))); }
