@@ -4,6 +4,13 @@
 // the file again, puts the labels back to their first captions (so that the correction really
 // changes and repaints them), clicks, and lets the window paint.
 //
+//   correction   Qt Test's own measure, one row per size
+//   alternating  the windows clicked in turn, WINDOW_BENCH_ROUNDS times (default 300), each
+//                click timed alone; prints the median of each and the ratios. A third window,
+//                on a sparse recording of 2,000,000,000 bytes, shows numbers as long as the
+//                3 GiB one's: drawing a 10-digit number costs more than a 4-digit one, and
+//                that comparison leaves the file's size as the only difference.
+//
 //   QT_QPA_PLATFORM=offscreen window_bench [-median N] [Qt Test options]
 
 #include <QLabel>
@@ -11,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/form_creation_header_wave.h"
 #include "bench/wave_files.h"
@@ -21,6 +31,7 @@ namespace {
 
 constexpr std::uint64_t kSmall = 1024;
 constexpr std::uint64_t kLarge = 3ull << 30;
+constexpr std::uint64_t kTenDigits = 2'000'000'000;
 
 // Counts the paint events of one widget.
 class PaintCounter : public QObject {
@@ -42,7 +53,7 @@ class WindowBench : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(folder_.isValid());
-    for (const std::uint64_t size : {kSmall, kLarge}) {
+    for (const std::uint64_t size : {kSmall, kLarge, kTenDigits}) {
       const std::string path = Path(size);
       bench::MakeRecording(path, size, bench::Audio::kSparse);
       Damage(path, size);
@@ -60,31 +71,35 @@ class WindowBench : public QObject {
 
   void correction() {
     QFETCH(quint64, size);
-    const std::string path = Path(size);
+    Bench bench(Path(size), size);
+    QVERIFY(bench.Ready());
+    QBENCHMARK { bench.Click(); }
+    QVERIFY(bench.Repaired());
+  }
 
-    TFormCreationHeaderWave window;
-    window.SetFileChooser([&] { return std::optional<QString>(QString::fromStdString(path)); });
-    window.ButtonSelectClick();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* button = window.findChild<QPushButton*>(QStringLiteral("ButtonCorrect"));
-    auto* data_label = window.findChild<QLabel*>(QStringLiteral("LabelDATA"));
-    QVERIFY(button && data_label);
-    PaintCounter counter;
-    data_label->installEventFilter(&counter);
-
-    QBENCHMARK {
-      Damage(path, size);
-      for (const header::ValueLabel label : header::kAllValueLabels)
-        window.SetCaption(label, header::kInitialCaption);
-      QTest::mouseClick(button, Qt::LeftButton);
-      QCoreApplication::processEvents();
+  void alternating() {
+    const int rounds = qEnvironmentVariableIntValue("WINDOW_BENCH_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("WINDOW_BENCH_ROUNDS")
+                           : 300;
+    Bench small(Path(kSmall), kSmall);
+    Bench large(Path(kLarge), kLarge);
+    Bench ten_digits(Path(kTenDigits), kTenDigits);
+    QVERIFY(small.Ready() && large.Ready() && ten_digits.Ready());
+    Bench* const benches[] = {&small, &large, &ten_digits};
+    std::vector<double> us[3];
+    for (int round = 0; round < rounds; ++round) {
+      for (int k = 0; k < 3; ++k) {
+        const int which = (round + k) % 3;  // each window in each place of the order in turn
+        us[which].push_back(benches[which]->TimedClick());
+      }
     }
-
-    const auto [riff, data] = bench::RightSizes(size, bench::InfoList(1).size());
-    QCOMPARE(window.Caption(header::ValueLabel::kRiff), std::to_string(riff));
-    QCOMPARE(window.Caption(header::ValueLabel::kData), std::to_string(data));
-    QVERIFY(counter.paints > 0);
+    QVERIFY(small.Repaired() && large.Repaired() && ten_digits.Repaired());
+    const double s = Median(us[0]);
+    const double l = Median(us[1]);
+    const double t = Median(us[2]);
+    qInfo("click to repainted labels, median of %d: 1 KiB %.1f us, 3 GiB %.1f us, "
+          "2000000000 bytes %.1f us; 3 GiB / 1 KiB %.3f, 3 GiB / 2000000000 bytes %.3f",
+          rounds, s, l, t, l / s, l / t);
   }
 
  private:
@@ -94,6 +109,66 @@ class WindowBench : public QObject {
   static void Damage(const std::string& path, std::uint64_t size) {
     bench::DamageRecording(path, bench::Damage::kCutOff, size, bench::InfoList(1).size());
   }
+
+  static double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  }
+
+  // A shown window with one recording chosen.
+  class Bench {
+   public:
+    Bench(std::string path, std::uint64_t size) : path_(std::move(path)), size_(size) {
+      window_.SetFileChooser([this] { return std::optional<QString>(QString::fromStdString(path_)); });
+      window_.ButtonSelectClick();
+      window_.show();
+      exposed_ = QTest::qWaitForWindowExposed(&window_);
+      button_ = window_.findChild<QPushButton*>(QStringLiteral("ButtonCorrect"));
+      if (auto* label = window_.findChild<QLabel*>(QStringLiteral("LabelDATA")))
+        label->installEventFilter(&paints_);
+    }
+    bool Ready() const { return exposed_ && button_ != nullptr; }
+
+    // Damages the file and resets the labels (untimed by TimedClick), clicks, lets it paint.
+    void Click() {
+      Prepare();
+      ClickAndPaint();
+    }
+    double TimedClick() {
+      Prepare();
+      QElapsedTimer timer;
+      timer.start();
+      ClickAndPaint();
+      return static_cast<double>(timer.nsecsElapsed()) / 1000.0;
+    }
+
+    // The labels show the whole file's sizes, and were painted.
+    bool Repaired() const {
+      const auto [riff, data] = bench::RightSizes(size_, bench::InfoList(1).size());
+      return window_.Caption(header::ValueLabel::kRiff) == std::to_string(riff) &&
+             window_.Caption(header::ValueLabel::kData) == std::to_string(data) &&
+             paints_.paints > 0;
+    }
+
+   private:
+    void Prepare() {
+      Damage(path_, size_);
+      for (const header::ValueLabel label : header::kAllValueLabels)
+        window_.SetCaption(label, header::kInitialCaption);
+    }
+    void ClickAndPaint() {
+      QTest::mouseClick(button_, Qt::LeftButton);
+      QCoreApplication::processEvents();
+    }
+
+    const std::string path_;
+    const std::uint64_t size_;
+    PaintCounter paints_;  // outlives the window it watches
+    TFormCreationHeaderWave window_;
+    QPushButton* button_ = nullptr;
+    bool exposed_ = false;
+  };
 
   QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/wavheader-window-bench-XXXXXX")};
 };

@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The benchmarks, in one command:   bench/run.sh
+#
+# Builds build-bench with -DWAVHEADER_BENCH=ON, makes the recordings in a scratch folder (under
+# $TMPDIR, default /tmp; removed at the end), and measures:
+#   1. the correction in process on recordings of 1 MiB, 64 MiB, 1 GiB and 3 GiB (core_bench);
+#   2. `wavheader fix` over FILES small damaged recordings in one process against bench/floor.c
+#      over the same files, in ROUNDS alternating rounds (the ratio of each round, then the median);
+#   3. a plain `cp` of dense recordings of 1 MiB to 3 GiB against one `wavheader fix` of each;
+#   4. the peak memory of `wavheader fix` on the 3 GiB and the 1 MiB recording;
+#   5. the window, from the click on "Corriger un fichier" to the repainted labels, on 1 KiB
+#      and 3 GiB (window_bench, when the window is built).
+# Writes build-bench/results.md and the plot docs/bench.png.
+#
+# Needs about 8 GiB free in the scratch folder's file system (a dense 3 GiB recording and its
+# copy). ROUNDS (default 7) and FILES (default 10000) can be set in the environment.
+set -euo pipefail
+export LC_ALL=C
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/install-deps.sh bench
+
+rounds=${ROUNDS:-7}
+files=${FILES:-10000}
+build=$root/build-bench
+results=$build/results.md
+plot=$root/docs/bench.png
+readonly MiB=1048576 GiB=1073741824
+sizes=($MiB $((64 * MiB)) $GiB $((3 * GiB)))
+
+# The core tests build beside the benchmarks where GoogleTest is installed (./test.sh installs it).
+tests=OFF
+dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q 'install ok installed' && tests=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVHEADER_BENCH=ON \
+      -DWAVHEADER_BUILD_TESTS=$tests >/dev/null
+targets=(wavheader core_bench floor bench_files)
+grep -q '^build bench/window_bench:' "$build/build.ninja" && targets+=(window_bench)
+cmake --build "$build" -j 2 --target "${targets[@]}"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wavheader-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+free_kib=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
+if ((free_kib < 8 * 1024 * 1024)); then
+  echo "bench/run.sh: needs 8 GiB free in $scratch, has $((free_kib / 1024)) MiB" >&2
+  exit 1
+fi
+
+wavheader=$build/cli/wavheader
+files_tool=$build/bench/bench_files
+now_us() { echo "${EPOCHREALTIME/./}"; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
+human() {  # 1048576 -> 1 MiB
+  if (($1 >= GiB)); then echo "$(($1 / GiB)) GiB"; elif (($1 >= MiB)); then echo "$(($1 / MiB)) MiB";
+  else echo "$(($1 / 1024)) KiB"; fi
+}
+verdict() { awk "BEGIN { exit !($1) }" && echo met || echo MISSED; }
+
+echo "== 1. the correction in process, by file size"
+WAVHEADER_BENCH_DIR=$scratch "$build/bench/core_bench" --benchmark_min_time=0.2 \
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out="$scratch/core.csv" --benchmark_out_format=csv
+core_us() {  # core_us BM_Name BYTES: the median real time in microseconds
+  awk -F, -v want="\"$1/bytes:$2/" '
+    index($1, want) == 1 && $1 ~ /_median"$/ { t = $3; u = $5
+      print (u == "ns") ? t / 1000 : (u == "ms") ? t * 1000 : (u == "s") ? t * 1e6 : t }' \
+    "$scratch/core.csv"
+}
+
+echo "== 2. wavheader fix against the floor, $files files, $rounds rounds"
+mkdir "$scratch/small"
+"$files_tool" small "$scratch/small" "$files"
+small=("$scratch"/small/*.wav)
+timed_run() {  # timed_run PROGRAM...: prints the wall time in microseconds
+  "$files_tool" damage-small "$scratch/small" "$files"
+  local start end
+  start=$(now_us)
+  "$@" >/dev/null
+  end=$(now_us)
+  "$files_tool" verify-small "$scratch/small" "$files"
+  echo $((end - start))
+}
+wav_times=() floor_times=() ratios=()
+for ((r = 1; r <= rounds; r++)); do
+  if ((r % 2)); then
+    w=$(timed_run "$wavheader" fix "${small[@]}"); f=$(timed_run "$build/bench/floor" "${small[@]}")
+  else
+    f=$(timed_run "$build/bench/floor" "${small[@]}"); w=$(timed_run "$wavheader" fix "${small[@]}")
+  fi
+  wav_times+=("$w") floor_times+=("$f") ratios+=("$(calc "$w / $f" 3)")
+  echo "round $r: wavheader $((w / 1000)) ms, floor $((f / 1000)) ms"
+done
+wav_per_file=$(calc "$(median "${wav_times[@]}") / $files" 1)
+floor_per_file=$(calc "$(median "${floor_times[@]}") / $files" 1)
+files_ratio=$(calc "$(median "${ratios[@]}")" 2)
+
+echo "== 3. a plain copy against one repair, by file size"
+copy_rounds=3
+declare -A copy_us repair_us
+time_copy() {
+  local start end
+  start=$(now_us); cp "$1" "$scratch/copy.wav"; end=$(now_us)
+  rm -f "$scratch/copy.wav"
+  echo $((end - start))
+}
+time_repair() {
+  local start end
+  "$files_tool" damage "$1"
+  start=$(now_us); "$wavheader" fix "$1" >/dev/null; end=$(now_us)
+  echo $((end - start))
+}
+for size in "${sizes[@]}"; do
+  dense=$scratch/dense-$size.wav
+  "$files_tool" large "$dense" "$size" dense
+  cps=() fixes=()
+  for ((r = 1; r <= copy_rounds; r++)); do
+    # A repair is a few milliseconds of process start-up, which varies more: three per copy.
+    if ((r % 2)); then
+      cps+=("$(time_copy "$dense")")
+      for k in 1 2 3; do fixes+=("$(time_repair "$dense")"); done
+    else
+      for k in 1 2 3; do fixes+=("$(time_repair "$dense")"); done
+      cps+=("$(time_copy "$dense")")
+    fi
+  done
+  rm -f "$dense"
+  copy_us[$size]=$(median "${cps[@]}")
+  repair_us[$size]=$(median "${fixes[@]}")
+  echo "$(human "$size"): cp ${copy_us[$size]} us, wavheader fix ${repair_us[$size]} us"
+done
+
+echo "== 4. peak memory of wavheader fix (median of 5 runs; the figure moves by a page or so)"
+max_rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+peak_kib() {
+  local runs=()
+  for ((r = 1; r <= 5; r++)); do
+    "$files_tool" damage "$1"
+    runs+=("$(max_rss "$wavheader" fix "$1")")
+  done
+  median "${runs[@]}"
+}
+"$files_tool" large "$scratch/peak-1M.wav" $MiB sparse
+"$files_tool" large "$scratch/peak-3G.wav" $((3 * GiB)) sparse
+peak_small=$(peak_kib "$scratch/peak-1M.wav")
+peak_large=$(peak_kib "$scratch/peak-3G.wav")
+peak_start=$(max_rss "$wavheader" --version)
+echo "1 MiB: $peak_small KiB, 3 GiB: $peak_large KiB (the program alone: $peak_start KiB)"
+
+window_rows=""
+if [ -x "$build/bench/window_bench" ]; then
+  echo "== 5. the window, click to repainted labels"
+  out=$(TMPDIR=$scratch QT_QPA_PLATFORM=offscreen WINDOW_BENCH_ROUNDS=400 \
+        "$build/bench/window_bench" -median 3 2>&1) || { echo "$out" >&2; exit 1; }
+  echo "$out" | grep -E '^(RESULT|QINFO)|per iteration'
+  line=$(echo "$out" | grep 'click to repainted labels')
+  # "... 1 KiB A us, 3 GiB B us, 2000000000 bytes C us; ..."
+  read -r w_small w_large w_ten < <(echo "$line" |
+    sed -E 's/.*1 KiB ([0-9.]+) us, 3 GiB ([0-9.]+) us, 2000000000 bytes ([0-9.]+) us.*/\1 \2 \3/')
+  w_ratio=$(calc "$w_large / $w_small" 2)
+  w_same=$(calc "$w_large / $w_ten" 2)
+  window_rows="| The window: click to repainted labels, 3 GiB against 1 KiB | no slower (≤ 1.05x: noise) \
+| **${w_ratio}x** ($(calc "$w_large" 0) µs against $(calc "$w_small" 0) µs; median of 400 alternating clicks) \
+| $(verdict "$w_ratio <= 1.05") |
+| The same, 3 GiB against 2,000,000,000 bytes (numbers as long: the file's size alone differs) \
+| no slower (≤ 1.05x: noise) | **${w_same}x** ($(calc "$w_large" 0) µs against $(calc "$w_ten" 0) µs) \
+| $(verdict "$w_same <= 1.05") |"
+fi
+
+echo "== results"
+flat_small=$(core_us BM_RepairCutOff $MiB)
+flat_large=$(core_us BM_RepairCutOff $((3 * GiB)))
+flat_ratio=$(calc "$flat_large / $flat_small" 2)
+copy_ratio=$(calc "${copy_us[$GiB]} / ${repair_us[$GiB]}" 0)
+{
+  echo "| Measure | Target | Result | |"
+  echo "| --- | --- | --- | --- |"
+  echo "| Repair cost, 3 GiB against 1 MiB (in process, cut-off recording) | ≤ 1.5x | **${flat_ratio}x** \
+($(calc "$flat_large" 1) µs against $(calc "$flat_small" 1) µs) | $(verdict "$flat_ratio <= 1.5") |"
+  echo "| \`wavheader fix\` per file against floor.c, $files files in one process | ≤ 2x | **${files_ratio}x** \
+($wav_per_file µs against $floor_per_file µs per file; median of $rounds alternating rounds) \
+| $(verdict "$files_ratio <= 2") |"
+  echo "| Plain \`cp\` of a 1 GiB recording against one \`wavheader fix\` of it (whole processes) | ≥ 100x \
+| **${copy_ratio}x** ($(calc "${copy_us[$GiB]} / 1000" 0) ms against $(calc "${repair_us[$GiB]} / 1000" 1) ms) \
+| $(verdict "$copy_ratio >= 100") |"
+  echo "| Peak memory of \`wavheader fix\`, 3 GiB recording (1 MiB one) | < 4 MiB, flat \
+| **$peak_large KiB** ($peak_small KiB; the program alone: $peak_start KiB) \
+| $(verdict "$peak_large < 4096 && $peak_large <= $peak_small + 64") |"
+  [ -n "$window_rows" ] && echo "$window_rows"
+  echo
+  echo "Repair and copy by file size (whole processes: median of $copy_rounds copies and $((3 * copy_rounds)) repairs; \
+in process: core_bench, median of 5):"
+  echo
+  echo "| File | \`cp\` | \`wavheader fix\` | Correction in process | \`cp\` / fix |"
+  echo "| --- | --- | --- | --- | --- |"
+  for size in "${sizes[@]}"; do
+    echo "| $(human "$size") | $(calc "${copy_us[$size]} / 1000" 1) ms | $(calc "${repair_us[$size]} / 1000" 2) ms \
+| $(calc "$(core_us BM_RepairCutOff "$size")" 1) µs | $(calc "${copy_us[$size]} / ${repair_us[$size]}" 0)x |"
+  done
+} >"$results"
+
+for size in "${sizes[@]}"; do
+  echo "$((size / MiB)) ${copy_us[$size]} ${repair_us[$size]} $(core_us BM_RepairCutOff "$size")"
+done >"$scratch/plot.dat"
+mkdir -p "$(dirname "$plot")"
+gnuplot <<EOF
+set terminal pngcairo size 800,500 font "sans,10"
+set output "$plot"
+set title "Repair in place against a plain copy"
+set xlabel "file size (MiB)"
+set ylabel "time (ms)"
+set logscale xy
+set grid
+set key top left
+set xtics ("1" 1, "64" 64, "1024" 1024, "3072" 3072)
+plot "$scratch/plot.dat" using 1:(\$2/1000) with linespoints lw 2 pt 7 title "cp (whole process)", \
+     "" using 1:(\$3/1000) with linespoints lw 2 pt 5 title "wavheader fix (whole process)", \
+     "" using 1:(\$4/1000) with linespoints lw 2 pt 9 title "correction in process"
+EOF
+
+cat "$results"
+echo "Written: ${results#"$root"/} and ${plot#"$root"/}"
