@@ -94,7 +94,7 @@ void BM_RepairIntact(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgName("bytes")->Arg(kMiB)->Arg(64 * kMiB)->Arg(kGiB)->Arg(3 * kGiB);
-  b->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+  b->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_RepairCutOff)->Apply(Sizes);

@@ -64,8 +64,8 @@ WAVHEADER_BENCH_DIR=$scratch "$build/bench/core_bench" --benchmark_min_time=0.2 
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$scratch/core.csv" --benchmark_out_format=csv
 core_us() {  # core_us BM_Name BYTES: the median real time in microseconds
-  awk -F, -v want="\"$1/bytes:$2/" '
-    index($1, want) == 1 && $1 ~ /_median"$/ { t = $3; u = $5
+  awk -F, -v want="^\"$1/bytes:$2[/_]" '
+    $1 ~ want && $1 ~ /_median"$/ { t = $3; u = $5
       print (u == "ns") ? t / 1000 : (u == "ms") ? t * 1000 : (u == "s") ? t * 1e6 : t }' \
     "$scratch/core.csv"
 }
@@ -133,7 +133,9 @@ for size in "${sizes[@]}"; do
 done
 
 echo "== 4. peak memory of wavheader fix (median of 5 runs; the figure moves by a page or so)"
-max_rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+max_rss() {  # the "Maximum resident set size" in KiB that /usr/bin/time -v reports
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
 peak_kib() {
   local runs=()
   for ((r = 1; r <= 5; r++)); do
