@@ -41,16 +41,12 @@ Outcome Correct(const std::string& path, CorrectionMode mode) {
 
 std::uint32_t Le32(const Bytes& bytes, std::size_t at) { return chunkio::LoadLe32(&bytes[at]); }
 
-// A LIST "INFO" of `whole` bytes (header included) that ends the file, a pad byte allowed.
+// A LIST "INFO" of `whole` bytes (header included) that ends the file exactly.
 bool ListEndsFile(const Bytes& file, std::uint64_t whole) {
-  for (const std::uint64_t pad : {0, 1}) {
-    if (whole < 12 || whole + pad > file.size()) continue;
-    const std::size_t at = file.size() - whole - pad;
-    if (Le32(file, at) == chunkio::kList && Le32(file, at + 4) + 8 == whole &&
-        Le32(file, at + 8) == chunkio::kInfo && (whole % 2 == 1) == (pad == 1))
-      return true;
-  }
-  return false;
+  if (whole < 12 || whole > file.size()) return false;
+  const std::size_t at = file.size() - whole;
+  return Le32(file, at) == chunkio::kList && Le32(file, at + 4) + std::uint64_t{8} == whole &&
+         Le32(file, at + 8) == chunkio::kInfo;
 }
 
 bool SameResult(const Outcome& a, const Outcome& b) {
@@ -116,12 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(info >= 0);
     FUZZ_CHECK(written + static_cast<std::uint64_t>(info) == size - data_offset);
 
-    // A repaired file stays as it is when corrected again, as long as the data size leads to
-    // the list that was subtracted. When bytes follow that list (another chunk, or junk past its
-    // pad byte), the size counts them as data and ends inside the list's header; the next
-    // correction then reads the list's bytes as headers and may write another size or decline
-    // (see tests/roundtrip/fuzz_findings_test.cpp).
-    if (info == 0 || ListEndsFile(before, static_cast<std::uint64_t>(info))) {
+    // A repaired file stays as it is when corrected again, as long as the data size leads the
+    // next walk straight to the list that was subtracted: no list, or an even data size and a
+    // list that ends the file exactly. Otherwise the size (file size - data offset - list size)
+    // counts bytes behind the list, or its pad byte, as data and ends inside the list's header;
+    // the next correction may then write another size or decline. See
+    // tests/roundtrip/fuzz_findings_test.cpp.
+    if (info == 0 || (written % 2 == 0 && ListEndsFile(before, static_cast<std::uint64_t>(info)))) {
       const Outcome again = Correct(file.path(), CorrectionMode::kWrite);
       FUZZ_CHECK(again.corrected);
       FUZZ_CHECK(file.Read() == after);

@@ -73,6 +73,14 @@ std::vector<std::pair<std::string, Bytes>> WaveFiles() {
   Riff then_junk = fixtures::CanonicalWave(64);
   add("info-then-junk", Tags(then_junk).Append({0, 0}).RiffSize(0).Build());
 
+  // A list cut off by the end of the file, and a list of odd size with its pad byte.
+  Riff cut_tags = fixtures::CanonicalWave(64);
+  cut_tags.ChunkSized("LIST", 62, {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 0x11, 0, 0, 0, 'D', 'i'});
+  add("info-cut-off", cut_tags.RiffSize(0).Build());
+  Riff odd_list = fixtures::CanonicalWave(64);
+  odd_list.Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c'});
+  add("info-odd-size", odd_list.RiffSize(0).Build());
+
   // Audio that holds the bytes of a list header, and silence read as empty chunks.
   Bytes fake = fixtures::Samples(96);
   const Bytes look_alike = {'L', 'I', 'S', 'T', 0x10, 0, 0, 0, 'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M'};

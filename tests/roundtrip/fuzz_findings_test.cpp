@@ -6,16 +6,21 @@
 // header tools define it (file size - data offset - list size) counts those bytes as data and
 // so ends inside the list's header; the next correction's walk then misses the list and writes
 // a larger size. Both values are within the file and only the two fields change, but a sound
-// file is altered and corrections do not agree; see the last two rows.
+// file is altered and corrections do not agree; see the last three rows.
+//
+// Two more findings are faults of the correction, not yet fixed: their tests (OpenFinding, at
+// the end) state the sound result and are disabled until the correction gives it.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "chunkio/fourcc.h"
 #include "header/correction.h"
+#include "header/errors.h"
 #include "header/header_view.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
@@ -110,6 +115,63 @@ TEST_P(FuzzFinding, OnlyTheTwoSizeFieldsChangeToSoundValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FuzzFinding, ::testing::ValuesIn(kLayouts),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// --- Open findings -----------------------------------------------------------------------
+
+struct OpenCase {
+  const char* name;
+  Bytes (*file)();
+  const char* dialog;  // the refusal expected, or nullptr when both fields are to be written
+  std::uint32_t data_size;  // at bytes 40..43 afterwards
+};
+void PrintTo(const OpenCase& value, std::ostream* out) { *out << value.name; }
+
+const OpenCase kOpenCases[] = {
+    // A recorder cut off while it appended its tags: the data size is right (64), the list's
+    // size field says 62 but only 14 bytes of it were written. Today the whole declared list is
+    // subtracted: 16 is written over 64, hiding 48 bytes of audio (a second correction then
+    // writes 86). A list that reaches past the end of the file cannot be subtracted: the
+    // correction should decline as for a negative data size and leave the field alone.
+    {"info_list_cut_off",
+     [] {
+       Riff riff = fixtures::CanonicalWave(64);
+       riff.ChunkSized("LIST", 62, {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 0x11, 0, 0, 0, 'D', 'i'});
+       return riff.RiffSize(0).Build();
+     },
+     header::refusal::kNegativeDataSize, 64},
+    // An INFO list of odd size (an unpadded last text), with its pad byte ending the file. Today
+    // only cksize + 8 is subtracted, so the pad byte behind the list is counted as audio: 65 is
+    // written and the data chunk swallows the "L" of "LIST". The list's pad byte belongs to
+    // the list: 64.
+    {"odd_info_list",
+     [] {
+       Riff riff = fixtures::CanonicalWave(64);
+       riff.Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c'});
+       return riff.RiffSize(0).Build();
+     },
+     nullptr, 64},
+};
+
+class OpenFinding : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenFinding, DISABLED_SoundResult) {
+  const OpenCase& open = GetParam();
+  const Bytes before = open.file();
+  fixtures::TempDir folder;
+  const std::string path = folder.Write("dictee.wav", before);
+
+  header::MemoryView view(path);
+  EXPECT_EQ(header::CorrectFile(view), open.dialog == nullptr);
+  if (open.dialog) {
+    EXPECT_EQ(view.Dialogs(), std::vector<std::string>{open.dialog});
+  }
+  const Bytes after = fixtures::ReadFile(path);
+  EXPECT_EQ(fixtures::GetLe32(after, 4), before.size() - 8);
+  EXPECT_EQ(fixtures::GetLe32(after, 40), open.data_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFinding, ::testing::ValuesIn(kOpenCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
