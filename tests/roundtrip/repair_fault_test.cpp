@@ -209,12 +209,13 @@ INSTANTIATE_TEST_SUITE_P(Repaints, ReadOnly, ::testing::Values(1, 2),
 
 // --- A write the system refuses -------------------------------------------------------------
 //
-// A full disk cannot be shown with these writes: they replace 4 bytes that the file already
-// holds, and no file system here needs a new block for that. A file size limit (RLIMIT_FSIZE)
-// does make the kernel refuse a write (EFBIG) at any offset at or past it, whatever the file's
-// length, and needs no privilege; the child process that sets it ignores SIGXFSZ, so the write
-// returns the error. The limit falls before the RIFF size, inside it (the kernel takes the first
-// two bytes, then refuses the rest), or between the two fields.
+// A full disk cannot be staged for these writes: they replace 4 bytes the file already holds,
+// which ext4, xfs or tmpfs do without a new block (only a copy-on-write file system could fail
+// with ENOSPC there), and a failing disk needs privileges to emulate. A file size limit
+// (RLIMIT_FSIZE) does make the kernel refuse a write (EFBIG) at any offset at or past it,
+// whatever the file's length, and needs no privilege; the child process that sets it ignores
+// SIGXFSZ, so the write returns the error. The limit falls before the RIFF size, inside it (the
+// kernel takes the first two bytes, then refuses the rest), or between the two fields.
 
 struct WriteLimit {
   const char* name;
