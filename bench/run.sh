@@ -6,10 +6,12 @@
 #   1. the correction in process on recordings of 1 MiB, 64 MiB, 1 GiB and 3 GiB (core_bench);
 #   2. `wavheader fix` over FILES small damaged recordings in one process against bench/floor.c
 #      over the same files, in ROUNDS alternating rounds (the ratio of each round, then the median);
-#   3. a plain `cp` of dense recordings of 1 MiB to 3 GiB against one `wavheader fix` of each;
+#   3. the window, from the click on "Corriger un fichier" to the repainted labels, on 1 KiB,
+#      3 GiB and 2,000,000,000 bytes (window_bench, when the window is built; its numbers are as
+#      long as the 3 GiB one's);
 #   4. the peak memory of `wavheader fix` on the 3 GiB and the 1 MiB recording;
-#   5. the window, from the click on "Corriger un fichier" to the repainted labels, on 1 KiB
-#      and 3 GiB (window_bench, when the window is built).
+#   5. a plain `cp` of dense recordings of 1 MiB to 3 GiB against one `wavheader fix` of each
+#      (last: a copy leaves the disk busy for a while).
 # Writes build-bench/results.md and the plot docs/bench.png.
 #
 # Needs about 8 GiB free in the scratch folder's file system (a dense 3 GiB recording and its
@@ -97,7 +99,46 @@ wav_per_file=$(calc "$(median "${wav_times[@]}") / $files" 1)
 floor_per_file=$(calc "$(median "${floor_times[@]}") / $files" 1)
 files_ratio=$(calc "$(median "${ratios[@]}")" 2)
 
-echo "== 3. a plain copy against one repair, by file size"
+window_rows=""
+if [ -x "$build/bench/window_bench" ]; then
+  echo "== 3. the window, click to repainted labels"
+  out=$(TMPDIR=$scratch QT_QPA_PLATFORM=offscreen WINDOW_BENCH_ROUNDS=1000 \
+        "$build/bench/window_bench" -median 3 2>&1) || { echo "$out" >&2; exit 1; }
+  echo "$out" | grep -E '^(RESULT|QINFO)|per iteration'
+  line=$(echo "$out" | grep 'click to repainted labels')
+  # "... 1 KiB A us, 3 GiB B us, 2000000000 bytes C us; ..."
+  read -r w_small w_large w_ten < <(echo "$line" |
+    sed -E 's/.*1 KiB ([0-9.]+) us, 3 GiB ([0-9.]+) us, 2000000000 bytes ([0-9.]+) us.*/\1 \2 \3/')
+  w_ratio=$(calc "$w_large / $w_small" 2)
+  w_same=$(calc "$w_large / $w_ten" 2)
+  window_rows="| The window: click to repainted labels, 3 GiB against 1 KiB | no slower (≤ 1.05x: noise) \
+| **${w_ratio}x** ($(calc "$w_large" 0) µs against $(calc "$w_small" 0) µs; median of 1000 rounds of clicks in turn) \
+| $(verdict "$w_ratio <= 1.05") |
+| The same, 3 GiB against 2,000,000,000 bytes (numbers as long: the file's size alone differs) \
+| no slower (≤ 1.05x: noise) | **${w_same}x** ($(calc "$w_large" 0) µs against $(calc "$w_ten" 0) µs) \
+| $(verdict "$w_same <= 1.05") |"
+fi
+
+echo "== 4. peak memory of wavheader fix (median of 5 runs; the figure moves by a page or so)"
+max_rss() {  # the "Maximum resident set size" in KiB that /usr/bin/time -v reports
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+peak_kib() {
+  local runs=()
+  for ((r = 1; r <= 5; r++)); do
+    "$files_tool" damage "$1"
+    runs+=("$(max_rss "$wavheader" fix "$1")")
+  done
+  median "${runs[@]}"
+}
+"$files_tool" large "$scratch/peak-1M.wav" $MiB sparse
+"$files_tool" large "$scratch/peak-3G.wav" $((3 * GiB)) sparse
+peak_small=$(peak_kib "$scratch/peak-1M.wav")
+peak_large=$(peak_kib "$scratch/peak-3G.wav")
+peak_start=$(max_rss "$wavheader" --version)
+echo "1 MiB: $peak_small KiB, 3 GiB: $peak_large KiB (the program alone: $peak_start KiB)"
+
+echo "== 5. a plain copy against one repair, by file size"
 copy_rounds=3
 declare -A copy_us repair_us
 time_copy() {
@@ -131,45 +172,6 @@ for size in "${sizes[@]}"; do
   repair_us[$size]=$(median "${fixes[@]}")
   echo "$(human "$size"): cp ${copy_us[$size]} us, wavheader fix ${repair_us[$size]} us"
 done
-
-echo "== 4. peak memory of wavheader fix (median of 5 runs; the figure moves by a page or so)"
-max_rss() {  # the "Maximum resident set size" in KiB that /usr/bin/time -v reports
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
-}
-peak_kib() {
-  local runs=()
-  for ((r = 1; r <= 5; r++)); do
-    "$files_tool" damage "$1"
-    runs+=("$(max_rss "$wavheader" fix "$1")")
-  done
-  median "${runs[@]}"
-}
-"$files_tool" large "$scratch/peak-1M.wav" $MiB sparse
-"$files_tool" large "$scratch/peak-3G.wav" $((3 * GiB)) sparse
-peak_small=$(peak_kib "$scratch/peak-1M.wav")
-peak_large=$(peak_kib "$scratch/peak-3G.wav")
-peak_start=$(max_rss "$wavheader" --version)
-echo "1 MiB: $peak_small KiB, 3 GiB: $peak_large KiB (the program alone: $peak_start KiB)"
-
-window_rows=""
-if [ -x "$build/bench/window_bench" ]; then
-  echo "== 5. the window, click to repainted labels"
-  out=$(TMPDIR=$scratch QT_QPA_PLATFORM=offscreen WINDOW_BENCH_ROUNDS=400 \
-        "$build/bench/window_bench" -median 3 2>&1) || { echo "$out" >&2; exit 1; }
-  echo "$out" | grep -E '^(RESULT|QINFO)|per iteration'
-  line=$(echo "$out" | grep 'click to repainted labels')
-  # "... 1 KiB A us, 3 GiB B us, 2000000000 bytes C us; ..."
-  read -r w_small w_large w_ten < <(echo "$line" |
-    sed -E 's/.*1 KiB ([0-9.]+) us, 3 GiB ([0-9.]+) us, 2000000000 bytes ([0-9.]+) us.*/\1 \2 \3/')
-  w_ratio=$(calc "$w_large / $w_small" 2)
-  w_same=$(calc "$w_large / $w_ten" 2)
-  window_rows="| The window: click to repainted labels, 3 GiB against 1 KiB | no slower (≤ 1.05x: noise) \
-| **${w_ratio}x** ($(calc "$w_large" 0) µs against $(calc "$w_small" 0) µs; median of 400 alternating clicks) \
-| $(verdict "$w_ratio <= 1.05") |
-| The same, 3 GiB against 2,000,000,000 bytes (numbers as long: the file's size alone differs) \
-| no slower (≤ 1.05x: noise) | **${w_same}x** ($(calc "$w_large" 0) µs against $(calc "$w_ten" 0) µs) \
-| $(verdict "$w_same <= 1.05") |"
-fi
 
 echo "== results"
 flat_small=$(core_us BM_RepairCutOff $MiB)

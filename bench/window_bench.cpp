@@ -67,6 +67,7 @@ class WindowBench : public QObject {
     QTest::addColumn<quint64>("size");
     QTest::newRow("1 KiB") << quint64{kSmall};
     QTest::newRow("3 GiB") << quint64{kLarge};
+    QTest::newRow("2000000000 bytes") << quint64{kTenDigits};
   }
 
   void correction() {
