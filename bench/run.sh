@@ -50,7 +50,6 @@ fi
 
 wavheader=$build/cli/wavheader
 files_tool=$build/bench/bench_files
-now_us() { echo "${EPOCHREALTIME/./}"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
   print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
@@ -76,12 +75,13 @@ echo "== 2. wavheader fix against the floor, $files files, $rounds rounds"
 mkdir "$scratch/small"
 "$files_tool" small "$scratch/small" "$files"
 small=("$scratch"/small/*.wav)
+# Times are ${EPOCHREALTIME/./}: bash's clock in microseconds, read without starting a process.
 timed_run() {  # timed_run PROGRAM...: prints the wall time in microseconds
   "$files_tool" damage-small "$scratch/small" "$files"
   local start end
-  start=$(now_us)
+  start=${EPOCHREALTIME/./}
   "$@" >/dev/null
-  end=$(now_us)
+  end=${EPOCHREALTIME/./}
   "$files_tool" verify-small "$scratch/small" "$files"
   echo $((end - start))
 }
@@ -143,14 +143,14 @@ copy_rounds=3
 declare -A copy_us repair_us
 time_copy() {
   local start end
-  start=$(now_us); cp "$1" "$scratch/copy.wav"; end=$(now_us)
+  start=${EPOCHREALTIME/./}; cp "$1" "$scratch/copy.wav"; end=${EPOCHREALTIME/./}
   rm -f "$scratch/copy.wav"
   echo $((end - start))
 }
 time_repair() {
   local start end
   "$files_tool" damage "$1"
-  start=$(now_us); "$wavheader" fix "$1" >/dev/null; end=$(now_us)
+  start=${EPOCHREALTIME/./}; "$wavheader" fix "$1" >/dev/null; end=${EPOCHREALTIME/./}
   echo $((end - start))
 }
 for size in "${sizes[@]}"; do
