@@ -94,6 +94,8 @@ class HeaderCorrection {
     // The searches now run inside the RIFF chunk as just corrected.
     AnalyseHeader(file_.Size());
     if (!data_found_) throw Refusal(refusal::kNoDataChunk);
+    // A list cut off by the end of the file would hide audio behind its declared size.
+    if (info_past_end_) throw Refusal(refusal::kInfoListPastEnd);
     if (Number(ValueLabel::kData) < 0) throw Refusal(refusal::kNegativeDataSize);
     WriteSizeField(Number(ValueLabel::kOffsetData) - 4, view_.Caption(ValueLabel::kDataHex));
     file_.Close();
@@ -133,6 +135,7 @@ class HeaderCorrection {
     MMCKINFO data{};
     data.ckid = chunkio::StringToFourCC("data", 0);
     data_found_ = reader.Descend(data, &riff, chunkio::MMIO_FINDCHUNK) == chunkio::ChunkResult::kOk;
+    info_past_end_ = false;
     if (data_found_) {
       Show(ValueLabel::kOffsetData, DecimalText(data.dwDataOffset));
       reader.Ascend(data);
@@ -159,8 +162,10 @@ class HeaderCorrection {
     // The walk starts where the data chunk ends as its header says. When that size is wrong
     // the walk lands in the audio; it stops at the first identifier that is not text.
     const unsigned flags = chunkio::MMIO_FINDLIST | chunkio::kStopAtUnprintableId;
-    if (reader.Descend(info, &riff, flags) == chunkio::ChunkResult::kOk)
+    if (reader.Descend(info, &riff, flags) == chunkio::ChunkResult::kOk) {
+      info_past_end_ = std::uint64_t{info.dwDataOffset} + info.cksize > analysed.Size();
       return std::int64_t{info.cksize} + 8;
+    }
     // A recorder cut off before it patched the data size may have appended its list already;
     // it then ends the file.
     const auto trailing = FindTrailingInfoList(analysed, data_offset);
@@ -187,6 +192,7 @@ class HeaderCorrection {
   WaveFile file_;
   HeadBlock head_;
   bool data_found_ = false;
+  bool info_past_end_ = false;  // the INFO list found reaches past the end of the file
 };
 
 }  // namespace

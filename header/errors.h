@@ -54,6 +54,8 @@ inline constexpr const char* kNoDataChunk =
 inline constexpr const char* kNegativeDataSize =
     "Taille des données négative (le chunk data ou la liste INFO dépasse la fin du fichier) : "
     "taille des données non corrigée.";
+inline constexpr const char* kInfoListPastEnd =
+    "La liste INFO dépasse la fin du fichier (liste tronquée) : taille des données non corrigée.";
 inline constexpr const char* kFileReplaced =
     "Le fichier a été remplacé pendant la correction. Processus annulé.";
 }  // namespace refusal

@@ -216,13 +216,22 @@ std::vector<FailureCase> FailureCases() {
       {"NoDataChunk",
        [](auto& d) { return d.Write("f.wav", Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).RiffSize(0).Build()); },
        r::kNoDataChunk, true, true},
+      {"InfoListCutOffByTheEnd",
+       [](auto& d) {
+         // The list says 62 bytes; the recorder stopped after 14 of them. Subtracting 70 would
+         // hide 48 bytes of audio.
+         Riff riff = fixtures::CanonicalWave(64);
+         riff.ChunkSized("LIST", 62, {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 0x11, 0, 0, 0, 'D', 'i'});
+         return d.Write("f.wav", riff.RiffSize(0).Build());
+       },
+       r::kInfoListPastEnd, true, true},
       {"InfoListBeyondTheEnd",
        [](auto& d) {
          Riff riff = fixtures::CanonicalWave(956);
          riff.ChunkSized("LIST", 5000, {'I', 'N', 'F', 'O'}).RiffSize(0);
          return d.Write("f.wav", riff.Build());
        },
-       r::kNegativeDataSize, true, true},
+       r::kInfoListPastEnd, true, true},
   };
 }
 
