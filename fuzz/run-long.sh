@@ -20,6 +20,9 @@ targets=("$@")
 "$dir/make_fuzz_seeds" "$dir/seeds" >/dev/null
 mkdir -p "$dir/crashes" "$dir/campaign"
 
+# The build lets UBSan go on after a finding; the first one is to stop the run, as a crash.
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
 for name in "${targets[@]}"; do
   case $name in chunk_reader) seeds=seeds/reader ;; *) seeds=seeds/files ;; esac
   mkdir -p "$dir/corpus/$name"
@@ -42,7 +45,12 @@ for name in "${targets[@]}"; do
   log=$dir/campaign/$name.log
   [ -f "$log" ] || continue
   secs=$(awk '/^== ran / {n += $3} END {print n + 0}' "$log")
-  execs=$(awk -F: '/stat::number_of_executed_units/ {n += $2} END {print n + 0}' "$log")
+  # Per run: its final stats, or the last status line of a run stopped before it printed them.
+  execs=$(awk 'function end_run() { total += (stat > last ? stat : last); stat = 0; last = 0 }
+               /^== run of/ { end_run() }
+               /^#[0-9]+/ { n = substr($1, 2) + 0; if (n > last) last = n }
+               /^stat::number_of_executed_units:/ { stat = $NF + 0 }
+               END { end_run(); print total }' "$log")
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1)
   cov=$(sed -E 's/.*cov: ([0-9]+).*/\1/' <<<"$last")
   ft=$(sed -E 's/.*ft: ([0-9]+).*/\1/' <<<"$last")
