@@ -101,6 +101,25 @@ std::vector<RepairCase> RepairCases() {
   Riff tricky_with_info = tricky;
   AddInfo(tricky_with_info, 60);
 
+  // The look at the file's end reads backwards in blocks (4 KiB first, then up to 64 KiB): lists
+  // larger than a block, a list header across a block boundary, and headers beyond the first
+  // 4 KiB of the file.
+  const auto cut_off_with_info = [](std::size_t info_bytes, std::size_t junk_bytes) {
+    Riff riff;
+    riff.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16));
+    if (junk_bytes) riff.Chunk("JUNK", Bytes(junk_bytes, 0));
+    riff.Chunk("data", fixtures::Samples(20000));
+    return AddInfo(riff, info_bytes).Build();
+  };
+  // Both size fields zeroed; `data_offset` says where the data size field lies.
+  const auto cut_off = [](std::size_t data_offset) {
+    return [data_offset](Bytes& b) {
+      RiffSize(b, 0);
+      SetLe32(b, data_offset - 4, 0);
+    };
+  };
+  const std::size_t after_junk = 44 + 8 + 5000;
+
   const auto nothing = [](Bytes&) {};
   return {
       {"AlreadyRight", fixtures::CanonicalWave(956).Build(), nothing, 44, 956, 0},
@@ -117,6 +136,10 @@ std::vector<RepairCase> RepairCases() {
       {"DataSizeUnknown", with_info.Build(), [](Bytes& b) { DataSize(b, 0xFFFFFFFF); }, 44, 956, 100},
       {"ListBytesInAudioNoList", tricky.Build(), [](Bytes& b) { DataSize(b, 0); }, 44, 2000, 0},
       {"ListBytesInAudioWithList", tricky_with_info.Build(), [](Bytes& b) { DataSize(b, 0); }, 44, 2000, 60},
+      {"InfoLargerThanFirstBlock", cut_off_with_info(6000, 0), cut_off(44), 44, 20000, 6000},
+      {"InfoLargerThanLargestBlock", cut_off_with_info(70 * 1024, 0), cut_off(44), 44, 20000, 70 * 1024},
+      {"InfoHeaderAcrossBlockBoundary", cut_off_with_info(4096 + 6, 0), cut_off(44), 44, 20000, 4096 + 6},
+      {"HeadersBeyondFirst4KiB", cut_off_with_info(100, 5000), cut_off(after_junk), after_junk, 20000, 100},
   };
 }
 
