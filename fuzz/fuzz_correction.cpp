@@ -49,6 +49,17 @@ bool ListEndsFile(const Bytes& file, std::uint64_t whole) {
          Le32(file, at + 8) == chunkio::kInfo;
 }
 
+// A LIST "INFO" of `whole` bytes (header included) at or after `from` and wholly in the file.
+bool HasWholeList(const Bytes& file, std::uint64_t from, std::uint64_t whole) {
+  if (whole < 12 || whole > file.size()) return false;
+  for (std::uint64_t at = from; at + whole <= file.size(); ++at) {
+    if (Le32(file, at) == chunkio::kList && Le32(file, at + 4) + std::uint64_t{8} == whole &&
+        Le32(file, at + 8) == chunkio::kInfo)
+      return true;
+  }
+  return false;
+}
+
 bool SameResult(const Outcome& a, const Outcome& b) {
   if (a.corrected != b.corrected || a.io_error != b.io_error) return false;
   if (a.view.Dialogs() != b.view.Dialogs()) return false;
@@ -111,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t info = header::ParseCaption(done.view.Caption(ValueLabel::kInfoChunk));
     FUZZ_CHECK(info >= 0);
     FUZZ_CHECK(written + static_cast<std::uint64_t>(info) == size - data_offset);
+    // What was subtracted is a whole INFO list that lies in the file behind the data's start.
+    if (info > 0) FUZZ_CHECK(HasWholeList(before, data_offset, static_cast<std::uint64_t>(info)));
 
     // A repaired file stays as it is when corrected again, as long as the data size leads the
     // next walk straight to the list that was subtracted: no list, or an even data size and a

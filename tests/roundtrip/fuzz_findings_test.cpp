@@ -8,8 +8,8 @@
 // a larger size. Both values are within the file and only the two fields change, but a sound
 // file is altered and corrections do not agree; see the last three rows.
 //
-// Two more findings are faults of the correction, not yet fixed: their tests (OpenFinding, at
-// the end) state the sound result and are disabled until the correction gives it.
+// Two more findings were faults of the correction; their tests, at the end, state the sound
+// result (the one not fixed yet is disabled until the correction gives it).
 
 #include <gtest/gtest.h>
 
@@ -117,33 +117,56 @@ TEST_P(FuzzFinding, OnlyTheTwoSizeFieldsChangeToSoundValues) {
 INSTANTIATE_TEST_SUITE_P(Layouts, FuzzFinding, ::testing::ValuesIn(kLayouts),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// --- Open findings -----------------------------------------------------------------------
+// --- Findings that were faults of the correction ----------------------------------------
 
-struct OpenCase {
+struct FaultCase {
   const char* name;
   Bytes (*file)();
   const char* dialog;  // the refusal expected, or nullptr when both fields are to be written
   std::uint32_t data_size;  // at bytes 40..43 afterwards
 };
-void PrintTo(const OpenCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const FaultCase& value, std::ostream* out) { *out << value.name; }
 
-const OpenCase kOpenCases[] = {
-    // A recorder cut off while it appended its tags: the data size is right (64), the list's
-    // size field says 62 but only 14 bytes of it were written. Today the whole declared list is
-    // subtracted: 16 is written over 64, hiding 48 bytes of audio (a second correction then
-    // writes 86). A list that reaches past the end of the file cannot be subtracted: the
-    // correction should decline as for a negative data size and leave the field alone.
+void ExpectSoundResult(const FaultCase& fault) {
+  const Bytes before = fault.file();
+  fixtures::TempDir folder;
+  const std::string path = folder.Write("dictee.wav", before);
+
+  header::MemoryView view(path);
+  EXPECT_EQ(header::CorrectFile(view), fault.dialog == nullptr);
+  if (fault.dialog) {
+    EXPECT_EQ(view.Dialogs(), std::vector<std::string>{fault.dialog});
+  }
+  const Bytes after = fixtures::ReadFile(path);
+  EXPECT_EQ(fixtures::GetLe32(after, 4), before.size() - 8);
+  EXPECT_EQ(fixtures::GetLe32(after, 40), fault.data_size);
+}
+
+// A recorder cut off while it appended its tags: the data size is right (64), the list's size
+// field says 62 but only 14 bytes of it were written. The whole declared list used to be
+// subtracted: 16 was written over 64, hiding 48 bytes of audio (and a second correction wrote
+// 86). Now the correction declines and leaves the data size alone.
+const FaultCase kFixed[] = {
     {"info_list_cut_off",
      [] {
        Riff riff = fixtures::CanonicalWave(64);
        riff.ChunkSized("LIST", 62, {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 0x11, 0, 0, 0, 'D', 'i'});
        return riff.RiffSize(0).Build();
      },
-     header::refusal::kNegativeDataSize, 64},
-    // An INFO list of odd size (an unpadded last text), with its pad byte ending the file. Today
-    // only cksize + 8 is subtracted, so the pad byte behind the list is counted as audio: 65 is
-    // written and the data chunk swallows the "L" of "LIST". The list's pad byte belongs to
-    // the list: 64.
+     header::refusal::kInfoListPastEnd, 64},
+};
+
+class FixedFinding : public ::testing::TestWithParam<FaultCase> {};
+TEST_P(FixedFinding, SoundResult) { ExpectSoundResult(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, FixedFinding, ::testing::ValuesIn(kFixed),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Not fixed yet: disabled until the correction gives the sound result.
+//
+// An INFO list of odd size (an unpadded last text), with its pad byte ending the file. Only
+// cksize + 8 is subtracted, so the pad byte behind the list is counted as audio: 65 is written
+// and the data chunk swallows the "L" of "LIST". The list's pad byte belongs to the list: 64.
+const FaultCase kOpen[] = {
     {"odd_info_list",
      [] {
        Riff riff = fixtures::CanonicalWave(64);
@@ -153,25 +176,9 @@ const OpenCase kOpenCases[] = {
      nullptr, 64},
 };
 
-class OpenFinding : public ::testing::TestWithParam<OpenCase> {};
-
-TEST_P(OpenFinding, DISABLED_SoundResult) {
-  const OpenCase& open = GetParam();
-  const Bytes before = open.file();
-  fixtures::TempDir folder;
-  const std::string path = folder.Write("dictee.wav", before);
-
-  header::MemoryView view(path);
-  EXPECT_EQ(header::CorrectFile(view), open.dialog == nullptr);
-  if (open.dialog) {
-    EXPECT_EQ(view.Dialogs(), std::vector<std::string>{open.dialog});
-  }
-  const Bytes after = fixtures::ReadFile(path);
-  EXPECT_EQ(fixtures::GetLe32(after, 4), before.size() - 8);
-  EXPECT_EQ(fixtures::GetLe32(after, 40), open.data_size);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OpenFinding, ::testing::ValuesIn(kOpenCases),
+class OpenFinding : public ::testing::TestWithParam<FaultCase> {};
+TEST_P(OpenFinding, DISABLED_SoundResult) { ExpectSoundResult(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFinding, ::testing::ValuesIn(kOpen),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
