@@ -50,9 +50,12 @@ bool ListEndsFile(const Bytes& file, std::uint64_t whole) {
 }
 
 // A LIST "INFO" of `whole` bytes (header included) at or after `from` and wholly in the file.
+// A list whose size field is below 4 does not even hold its type code; it is taken as it comes
+// (its header and type code in the file), see tests/roundtrip/fuzz_findings_test.cpp.
 bool HasWholeList(const Bytes& file, std::uint64_t from, std::uint64_t whole) {
-  if (whole < 12 || whole > file.size()) return false;
-  for (std::uint64_t at = from; at + whole <= file.size(); ++at) {
+  if (whole < 8) return false;
+  const std::uint64_t extent = std::max<std::uint64_t>(whole, 12);
+  for (std::uint64_t at = from; at + extent <= file.size(); ++at) {
     if (Le32(file, at) == chunkio::kList && Le32(file, at + 4) + std::uint64_t{8} == whole &&
         Le32(file, at + 8) == chunkio::kInfo)
       return true;

@@ -6,7 +6,7 @@
 // header tools define it (file size - data offset - list size) counts those bytes as data and
 // so ends inside the list's header; the next correction's walk then misses the list and writes
 // a larger size. Both values are within the file and only the two fields change, but a sound
-// file is altered and corrections do not agree; see the last three rows.
+// file is altered and corrections do not agree; see the last four rows.
 //
 // Two more findings were faults of the correction; their tests, at the end, state the sound
 // result (the one not fixed yet is disabled until the correction gives it).
@@ -79,6 +79,15 @@ const Layout kLayouts[] = {
            .RiffSize(0).Build();
      },
      64 + 36, false},
+    // A LIST whose size field (0) cannot even hold its type code is still taken for an INFO
+    // list of 8 bytes, so the type code is counted as audio (64 + 4) and the size ends inside
+    // the list's header.
+    {"list_smaller_than_its_type",
+     [] {
+       Riff riff = fixtures::CanonicalWave(64);
+       return riff.ChunkSized("LIST", 0, {'I', 'N', 'F', 'O'}).RiffSize(0).Build();
+     },
+     64 + 4, false},
 };
 
 class FuzzFinding : public ::testing::TestWithParam<Layout> {};
