@@ -78,7 +78,7 @@ FileResult ListFile(const std::string& path, header::LineList list) {
 FileResult FixFile(const std::string& path, bool dry_run) {
   try {
     MemoryView view(path);
-    if (!header::CorrectFile(view, dry_run ? CorrectionMode::kDryRun : CorrectionMode::kWrite))
+    if (!header::CorrectFile(view, dry_run ? CorrectionMode::kDryRun : CorrectionMode::kWriteUnsynced))
       return Refused(view);
     FileResult result;
     for (const auto& [label, name] : kValueNames)

@@ -7,6 +7,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/file_system_sync.h"
 #include "cli/report.h"
 #include "cli/usage.h"
 
@@ -63,6 +64,15 @@ int main(int argc, char** argv) {
   // check prints one line per file, the others a block each.
   const bool headed = invocation.command != Command::kCheck && invocation.files.size() > 1;
   cli::Report report(std::cout, std::cerr, headed);
-  for (const std::string& path : invocation.files) report.Add(path, RunOne(invocation, path));
+  const bool writes = invocation.command == Command::kFix && !invocation.dry_run;
+  cli::FileSystemSync durable;
+  for (const std::string& path : invocation.files) {
+    const cli::FileResult result = RunOne(invocation, path);
+    if (writes && result.error.empty()) durable.Remember(path);
+    report.Add(path, result);
+  }
+  // The repairs are on disk before the exit status says so.
+  for (const auto& failure : durable.SyncAll())
+    report.Add(failure.path, {{}, failure.message + " (its repair may not be on disk)", false});
   return Finish(report.ExitStatus());
 }

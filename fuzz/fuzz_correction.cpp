@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome dry = Correct(file.path(), CorrectionMode::kDryRun);
   FUZZ_CHECK(file.Read() == before);
 
-  const Outcome done = Correct(file.path(), CorrectionMode::kWrite);
+  const Outcome done = Correct(file.path(), CorrectionMode::kWriteUnsynced);
   const Bytes after = file.Read();
   FUZZ_CHECK(after.size() == before.size());
   FUZZ_CHECK(SameResult(dry, done));
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the next correction may then write another size or decline. See
     // tests/roundtrip/fuzz_findings_test.cpp.
     if (info == 0 || (written % 2 == 0 && ListEndsFile(before, static_cast<std::uint64_t>(info)))) {
-      const Outcome again = Correct(file.path(), CorrectionMode::kWrite);
+      const Outcome again = Correct(file.path(), CorrectionMode::kWriteUnsynced);
       FUZZ_CHECK(again.corrected);
       FUZZ_CHECK(file.Read() == after);
     }

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "chunkio/chunk_reader.h"
 #include "header/captions.h"
+#include "header/chunk_chain.h"
 #include "header/errors.h"
 #include "header/size_field_text.h"
 #include "header/trailing_info.h"
@@ -25,7 +27,7 @@ constexpr std::uint64_t kFormType = 8;
 constexpr std::uint64_t kSmallestWaveFile = 12;  // "RIFF", its size, "WAVE"
 
 WaveFile::Mode FileMode(CorrectionMode mode) {
-  return mode == CorrectionMode::kWrite ? WaveFile::Mode::kUpdate : WaveFile::Mode::kDryRun;
+  return mode == CorrectionMode::kDryRun ? WaveFile::Mode::kDryRun : WaveFile::Mode::kUpdate;
 }
 
 // The file's first bytes, read in one go: a wave file's headers lie there, and the whole of a
@@ -80,7 +82,7 @@ class AnalysedFile final : public chunkio::ByteSource {
 class HeaderCorrection {
  public:
   HeaderCorrection(HeaderView& view, CorrectionMode mode)
-      : view_(view), path_(view.FilePath()), file_(path_, FileMode(mode)) {}
+      : view_(view), mode_(mode), path_(view.FilePath()), file_(path_, FileMode(mode)) {}
 
   void Run() {
     // The size measured at the opening just now and one read of the head serve the checks and
@@ -98,6 +100,8 @@ class HeaderCorrection {
     if (info_past_end_) throw Refusal(refusal::kInfoListPastEnd);
     if (Number(ValueLabel::kData) < 0) throw Refusal(refusal::kNegativeDataSize);
     WriteSizeField(Number(ValueLabel::kOffsetData) - 4, view_.Caption(ValueLabel::kDataHex));
+    // A repair reported while its bytes sit in the page cache would be lost to a power cut.
+    if (mode_ == CorrectionMode::kWrite) file_.SyncData();
     file_.Close();
   }
 
@@ -139,10 +143,9 @@ class HeaderCorrection {
     if (data_found_) {
       Show(ValueLabel::kOffsetData, DecimalText(data.dwDataOffset));
       reader.Ascend(data);
-      Show(ValueLabel::kInfoChunk,
-           DecimalText(InfoListSize(analysed, reader, riff, data.dwDataOffset)));
-      Show(ValueLabel::kData, DecimalText(Number(ValueLabel::kSize) - Number(ValueLabel::kOffsetData) -
-                                          Number(ValueLabel::kInfoChunk)));
+      const std::optional<InfoList> info = FindInfoList(analysed, reader, riff, data.dwDataOffset);
+      Show(ValueLabel::kInfoChunk, DecimalText(info ? info->whole_size : 0));
+      Show(ValueLabel::kData, DecimalText(DataSize(analysed, data, info)));
     } else {
       // Nothing to measure; the second analysis replaces these, or the command stops.
       Show(ValueLabel::kOffsetData, "0");
@@ -154,22 +157,42 @@ class HeaderCorrection {
     view_.RepaintPending();
   }
 
-  // The whole size of the INFO list behind the data chunk (header included), or 0.
-  std::int64_t InfoListSize(const AnalysedFile& analysed, ChunkReader& reader,
-                            const MMCKINFO& riff, std::uint32_t data_offset) {
+  struct InfoList {
+    std::uint64_t offset;     // of its "LIST" header
+    std::int64_t whole_size;  // header included
+  };
+
+  // The INFO list behind the data chunk, if any. The reader stands at the data chunk's end as
+  // its header states it.
+  std::optional<InfoList> FindInfoList(const AnalysedFile& analysed, ChunkReader& reader,
+                                       const MMCKINFO& riff, std::uint32_t data_offset) {
     MMCKINFO info{};
     info.fccType = chunkio::StringToFourCC("INFO", chunkio::MMIO_TOUPPER);
-    // The walk starts where the data chunk ends as its header says. When that size is wrong
-    // the walk lands in the audio; it stops at the first identifier that is not text.
+    // When the data size is wrong the walk lands in the audio; it stops at the first identifier
+    // that is not text.
     const unsigned flags = chunkio::MMIO_FINDLIST | chunkio::kStopAtUnprintableId;
     if (reader.Descend(info, &riff, flags) == chunkio::ChunkResult::kOk) {
       info_past_end_ = std::uint64_t{info.dwDataOffset} + info.cksize > analysed.Size();
-      return std::int64_t{info.cksize} + 8;
+      return InfoList{std::uint64_t{info.dwDataOffset} - 8, std::int64_t{info.cksize} + 8};
     }
     // A recorder cut off before it patched the data size may have appended its list already;
     // it then ends the file.
     const auto trailing = FindTrailingInfoList(analysed, data_offset);
-    return trailing ? std::int64_t{*trailing} + 8 : 0;
+    if (!trailing) return std::nullopt;
+    return InfoList{trailing->offset, std::int64_t{trailing->size} + 8};
+  }
+
+  // Where the audio ends, as the size the data chunk should state. A repair must not make a
+  // sound file worse, so the stated size stands whenever whole chunks (markers, tags, peak
+  // levels...) fill the rest of the file behind it; an odd size then gains its pad byte. Else
+  // the audio runs up to the INFO list, or else to the end of the file.
+  std::int64_t DataSize(const AnalysedFile& analysed, const MMCKINFO& data,
+                        const std::optional<InfoList>& info) const {
+    const std::uint64_t stated_end = chunkio::ChunkEnd(data.dwDataOffset, data.cksize);
+    if (stated_end < analysed.Size() && ChunksFillToEnd(analysed, stated_end))
+      return static_cast<std::int64_t>(stated_end - data.dwDataOffset);
+    if (info) return static_cast<std::int64_t>(info->offset - data.dwDataOffset);
+    return Number(ValueLabel::kSize) - Number(ValueLabel::kOffsetData);
   }
 
   void WriteSizeField(std::int64_t position, const std::string& size_field_text) {
@@ -188,6 +211,7 @@ class HeaderCorrection {
   void Show(ValueLabel label, const std::string& text) { view_.SetCaption(label, text); }
 
   HeaderView& view_;
+  const CorrectionMode mode_;
   const std::string path_;  // read once: every step works on the file chosen at the click
   WaveFile file_;
   HeadBlock head_;

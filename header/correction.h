@@ -1,16 +1,18 @@
 #pragma once
-// "Corriger un fichier": rewrites a wave file's two size fields in place, the RIFF size as the
-// file size less 8, the data size as the file size less the data offset less the whole size of
-// an INFO list behind the data. Every number goes through the view's value labels: the analysis
-// writes captions and the writes parse them back.
+// "Corriger un fichier": rewrites a wave file's two size fields in place. The RIFF size becomes
+// the file size less 8. The data size stays as stated when whole chunks (markers, tags...) fill
+// the file behind the data; otherwise the audio runs up to the INFO list behind it, or to the
+// end of the file. Every number goes through the view's value labels: the analysis writes
+// captions and the writes parse them back.
 
 #include "header/header_view.h"
 
 namespace header {
 
 enum class CorrectionMode {
-  kWrite,   // the command itself
-  kDryRun,  // the same steps on a read-only file; the writes are only seen by later reads
+  kWrite,          // the command itself: the repair is on disk before it returns
+  kWriteUnsynced,  // the same writes; the caller makes them durable (one sync per file system)
+  kDryRun,         // the same steps on a read-only file; the writes are only seen by later reads
 };
 
 // The largest file whose RIFF size (file size less 8) a 32-bit size field can hold.

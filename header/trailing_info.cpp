@@ -51,7 +51,7 @@ class TrailingListSearch {
       : file_size_(file_size), scan_(file), chain_(file) {}
 
   // Candidates start at `start` or later; the nearest the end wins.
-  std::optional<std::uint32_t> Find(std::uint64_t start) {
+  std::optional<TrailingInfoList> Find(std::uint64_t start) {
     std::size_t block = kFirstBlockBytes;
     // Each pass reads [from, to) and tries every candidate whose 12 bytes lie in it, from the
     // last one down; the next pass ends 11 bytes into this one, so no candidate falls between.
@@ -59,7 +59,8 @@ class TrailingListSearch {
       const std::uint64_t from = to - start > block ? to - block : start;
       if (!scan_.Load(from, to)) return std::nullopt;
       for (std::uint64_t at = to - kListHeaderBytes + 1; at-- > from;) {
-        if (*scan_.At(at) == 'L' && IsTrailingInfoList(at)) return LoadLe32(scan_.At(at) + 4);
+        if (*scan_.At(at) == 'L' && IsTrailingInfoList(at))
+          return TrailingInfoList{at, LoadLe32(scan_.At(at) + 4)};
       }
       if (from == start) break;
       to = from + kListHeaderBytes - 1;
@@ -115,8 +116,8 @@ class TrailingListSearch {
 
 }  // namespace
 
-std::optional<std::uint32_t> FindTrailingInfoList(const chunkio::ByteSource& file,
-                                                  std::uint64_t not_before) {
+std::optional<TrailingInfoList> FindTrailingInfoList(const chunkio::ByteSource& file,
+                                                     std::uint64_t not_before) {
   const std::uint64_t file_size = file.Size();
   // The list's own bytes plus one pad byte.
   const std::uint64_t reach = kMaxTrailingInfoList + 1;

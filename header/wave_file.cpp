@@ -95,6 +95,13 @@ void WaveFile::CheckStillAt(const std::string& path) const {
   if (mode_ == Mode::kUpdate && ::access(path.c_str(), W_OK) != 0) throw PathError(path, errno);
 }
 
+void WaveFile::SyncData() {
+  if (mode_ == Mode::kDryRun) return;
+  while (::fdatasync(fd_) != 0) {
+    if (errno != EINTR) throw IoError::FromErrno(errno);
+  }
+}
+
 void WaveFile::Close() {
   const int fd = std::exchange(fd_, -1);
   if (fd >= 0 && ::close(fd) != 0) throw IoError::FromErrno(errno);

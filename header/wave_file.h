@@ -41,6 +41,9 @@ class WaveFile final : public chunkio::ByteSource {
   // writable any more, Refusal when another file stands there now.
   void CheckStillAt(const std::string& path) const;
 
+  // Waits until the bytes written so far are on the disk (fdatasync); nothing in a dry run.
+  void SyncData();
+
   // Closes the descriptor, reporting a failure (a write the disk could not take).
   void Close();
 

@@ -56,8 +56,7 @@ struct RepairCase {
   std::int64_t info_size;
 };
 
-// The good file with the data size the correction writes, which counts pad bytes and other
-// chunks behind the data.
+// The good file with the data size the correction writes: an odd size gains its pad byte.
 Bytes Repaired(const RepairCase& c) {
   Bytes bytes = c.good;
   SetLe32(bytes, static_cast<std::size_t>(c.offset_data - 4), static_cast<std::uint32_t>(c.data_size));
@@ -87,7 +86,7 @@ std::vector<RepairCase> RepairCases() {
   info_first.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16));
   AddInfo(info_first, 40).Chunk("data", fixtures::Samples(900));
 
-  Riff behind_other = fixtures::CanonicalWave(956);  // "cue " stays counted in the data size
+  Riff behind_other = fixtures::CanonicalWave(956);  // "cue " stays a chunk of its own
   behind_other.Chunk("cue ", Bytes(28, 0));
   AddInfo(behind_other, 100);
 
@@ -128,7 +127,7 @@ std::vector<RepairCase> RepairCases() {
       {"InfoBehindStaleRiffSize", with_info.Build(), [](Bytes& b) { RiffSize(b, 992); }, 44, 956, 100},
       {"OddDataPadByteCounted", odd.Build(), nothing, 44, 955 + 1, 100},
       {"InfoBeforeData", info_first.Build(), [](Bytes& b) { SetLe32(b, 80, 0); }, 84, 900, 0},
-      {"InfoBehindAnotherChunk", behind_other.Build(), [](Bytes& b) { RiffSize(b, 0); }, 44, 956 + 36, 100},
+      {"InfoBehindAnotherChunk", behind_other.Build(), [](Bytes& b) { RiffSize(b, 0); }, 44, 956, 100},
       // A recorder cut off before it patched the sizes, after it appended its list.
       {"CutOffWithInfoDataSize0", with_info.Build(), [](Bytes& b) { RiffSize(b, 0); DataSize(b, 0); }, 44, 956, 100},
       {"CutOffWithInfoDataSizeStale", with_info.Build(), [](Bytes& b) { RiffSize(b, 500); DataSize(b, 400); }, 44, 956, 100},

@@ -1,15 +1,13 @@
 // Layouts the correction fuzzer brought up. Whatever the layout, a correction changes nothing
-// but the two size fields and writes sound values; where the INFO list it subtracts ends the
-// file, a second correction writes the same bytes again.
+// but the two size fields and writes sound values, and a second correction writes the same
+// bytes again.
 //
-// When bytes follow that list (another chunk, or more than a pad byte), the data size as the
-// header tools define it (file size - data offset - list size) counts those bytes as data and
-// so ends inside the list's header; the next correction's walk then misses the list and writes
-// a larger size. Both values are within the file and only the two fields change, but a sound
-// file is altered and corrections do not agree; see the last four rows.
+// Data sizes once counted the bytes behind an INFO list (another chunk, stray bytes, the list's
+// pad byte) as audio, so the data chunk ended inside the list's header and the next correction
+// wrote yet another size. The data now ends where the chunks behind it begin, or at the list.
 //
 // Two more findings were faults of the correction; their tests, at the end, state the sound
-// result (the one not fixed yet is disabled until the correction gives it).
+// result.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +34,6 @@ struct Layout {
   const char* name;
   Bytes (*file)();
   std::uint32_t data_size;  // what the first correction writes at bytes 40..43
-  bool list_ends_file;
 };
 void PrintTo(const Layout& value, std::ostream* out) { *out << value.name; }
 
@@ -46,31 +43,30 @@ const Layout kLayouts[] = {
        Riff riff = fixtures::CanonicalWave(64);
        return Tags(riff).RiffSize(0).Build();
      },
-     64, true},
+     64},
     {"chunk_between_data_and_list",
      [] {
        Riff riff = fixtures::CanonicalWave(64);
        riff.Chunk("fact", {0x20, 0, 0, 0});
        return Tags(riff).RiffSize(0).Build();
      },
-     64 + 12, true},
+     64},
     // A sound file: data, its INFO list, then another chunk.
     {"chunk_behind_list",
      [] {
        Riff riff = fixtures::CanonicalWave(64);
        return Tags(riff).Chunk("id3 ", Bytes(8, 'I')).Build();
      },
-     64 + 16, false},
+     64},
     // The fuzzer's case, reduced: two bytes of junk behind the list.
     {"junk_behind_list",
      [] {
        Riff riff = fixtures::CanonicalWave(64);
        return Tags(riff).Append({0, 0}).RiffSize(0).Build();
      },
-     64 + 2, false},
-    // The same with a LIST "INFO" header in the junk where that size ends: the next correction
-    // reads it, and its size (past the end of the file) makes the data size negative, so it
-    // declines and writes nothing.
+     64},
+    // The same with a LIST "INFO" header in the junk where the old size (file size - data
+    // offset - list size) ended, whose size field reaches past the end of the file.
     {"list_header_where_data_ends",
      [] {
        Riff riff = fixtures::CanonicalWave(64);
@@ -78,16 +74,15 @@ const Layout kLayouts[] = {
        return riff.ChunkSized("LIST", 0x7FFF'FFF0, {'I', 'N', 'F', 'O'}).Append(Bytes(12, 0x80))
            .RiffSize(0).Build();
      },
-     64 + 36, false},
-    // A LIST whose size field (0) cannot even hold its type code is still taken for an INFO
-    // list of 8 bytes, so the type code is counted as audio (64 + 4) and the size ends inside
-    // the list's header.
+     64},
+    // A LIST whose size field (0) cannot even hold its type code, with its type code behind:
+    // still taken for an INFO list, and the audio ends at its header.
     {"list_smaller_than_its_type",
      [] {
        Riff riff = fixtures::CanonicalWave(64);
        return riff.ChunkSized("LIST", 0, {'I', 'N', 'F', 'O'}).RiffSize(0).Build();
      },
-     64 + 4, false},
+     64},
 };
 
 class FuzzFinding : public ::testing::TestWithParam<Layout> {};
@@ -111,16 +106,8 @@ TEST_P(FuzzFinding, OnlyTheTwoSizeFieldsChangeToSoundValues) {
   EXPECT_TRUE(others == before) << "a byte other than the two size fields changed";
 
   header::MemoryView again(path);
-  const bool corrected_again = header::CorrectFile(again);
-  const Bytes twice = fixtures::ReadFile(path);
-  if (layout.list_ends_file) {
-    EXPECT_TRUE(corrected_again);
-    EXPECT_TRUE(twice == after) << "a second correction wrote other bytes";
-  } else if (corrected_again) {
-    EXPECT_LE(fixtures::GetLe32(twice, 40), before.size() - 44);
-  } else {
-    EXPECT_TRUE(twice == after) << "a declined correction wrote";
-  }
+  EXPECT_TRUE(header::CorrectFile(again));
+  EXPECT_TRUE(fixtures::ReadFile(path) == after) << "a second correction wrote other bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FuzzFinding, ::testing::ValuesIn(kLayouts),
@@ -163,19 +150,9 @@ const FaultCase kFixed[] = {
        return riff.RiffSize(0).Build();
      },
      header::refusal::kInfoListPastEnd, 64},
-};
-
-class FixedFinding : public ::testing::TestWithParam<FaultCase> {};
-TEST_P(FixedFinding, SoundResult) { ExpectSoundResult(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, FixedFinding, ::testing::ValuesIn(kFixed),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-// Not fixed yet: disabled until the correction gives the sound result.
-//
-// An INFO list of odd size (an unpadded last text), with its pad byte ending the file. Only
-// cksize + 8 is subtracted, so the pad byte behind the list is counted as audio: 65 is written
-// and the data chunk swallows the "L" of "LIST". The list's pad byte belongs to the list: 64.
-const FaultCase kOpen[] = {
+    // An INFO list of odd size (an unpadded last text), with its pad byte ending the file. The
+    // pad byte behind the list was counted as audio: 65 was written and the data chunk
+    // swallowed the "L" of "LIST". The list's pad byte belongs to the list: 64.
     {"odd_info_list",
      [] {
        Riff riff = fixtures::CanonicalWave(64);
@@ -185,9 +162,9 @@ const FaultCase kOpen[] = {
      nullptr, 64},
 };
 
-class OpenFinding : public ::testing::TestWithParam<FaultCase> {};
-TEST_P(OpenFinding, DISABLED_SoundResult) { ExpectSoundResult(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, OpenFinding, ::testing::ValuesIn(kOpen),
+class FixedFinding : public ::testing::TestWithParam<FaultCase> {};
+TEST_P(FixedFinding, SoundResult) { ExpectSoundResult(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, FixedFinding, ::testing::ValuesIn(kFixed),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -358,6 +358,13 @@ class FormTest : public QObject {
         << stale << tagged.Build()
         << QStringList{QString::number(tagged.size()), QString::number(tagged.size() - 8), "",
                        "44", "956", "BC030000", QString::number(tagged.size() - 1000)};
+    // Markers behind the audio stay a chunk of their own: the data size is left as it is.
+    const fixtures::Riff marked = fixtures::CanonicalWave(956).Chunk("cue ", Bytes(28, 0));
+    Bytes marked_stale = marked.Build();
+    fixtures::SetLe32(marked_stale, 4, 0);
+    QTest::newRow("cue chunk behind the data, RIFF size 0")
+        << marked_stale << marked.Build()
+        << QStringList{"1036", "1028", "04040000", "44", "956", "BC030000", "0"};
   }
   void correctionShowsItsNumbersAndRepairsTheFile() {
     QFETCH(Bytes, damaged);

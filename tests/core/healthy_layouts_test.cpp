@@ -1,0 +1,192 @@
+// A repair never makes a file worse. Recorders and editors keep chunks behind the audio
+// (markers, their names, tags, XMP, peak levels...); on a sound file the correction keeps every
+// byte, and on a damaged one it changes the two size fields only, so that a second correction
+// writes nothing new.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "header/correction.h"
+#include "header/header_view.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Riff;
+using header::MemoryView;
+using header::ValueLabel;
+
+Riff& Info(Riff& riff, const std::string& title = "Dictée") {
+  return riff.List("INFO", {{"INAM", title}, {"ISFT", "recorder"}});
+}
+Riff& Cue(Riff& riff) { return riff.Chunk("cue ", Bytes(4 + 24, 0)); }
+
+struct Layout {
+  const char* name;
+  std::function<Riff()> build;
+  std::uint32_t info_size = 0;  // the INFO label: the list the walk behind the data finds
+};
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+
+Riff Wave() { return fixtures::CanonicalWave(956); }
+
+const std::vector<Layout>& Layouts() {
+  static const std::vector<Layout> layouts = {
+      {"nothing_behind_data", [] { return Wave(); }},
+      {"info_alone", [] { Riff r = Wave(); return Info(r); }, 46},
+      {"cue", [] { Riff r = Wave(); return Cue(r); }},
+      {"cue_info", [] { Riff r = Wave(); return Info(Cue(r)); }, 46},
+      {"cue_adtl_info",
+       [] {
+         Riff r = Wave();
+         Cue(r).List("adtl", {{"labl", std::string("\x01\0\0\0Intro", 9)}});
+         return Info(r);
+       },
+       46},
+      {"xmp", [] { Riff r = Wave(); return r.Chunk("_PMX", Bytes(301, '<')); }},  // odd, padded
+      {"info_id3", [] { Riff r = Wave(); return Info(r).Chunk("id3 ", Bytes(10, 'I')); }, 46},
+      {"id3", [] { Riff r = Wave(); return r.Chunk("id3 ", Bytes(10, 'I')); }},
+      {"smpl_inst",
+       [] { Riff r = Wave(); return r.Chunk("smpl", Bytes(36, 0)).Chunk("inst", Bytes(7, 0)); }},
+      {"bext_before_ixml_behind",
+       [] {
+         Riff r;
+         r.Chunk("bext", Bytes(602, ' ')).Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16));
+         r.Chunk("data", fixtures::Samples(956)).Chunk("iXML", Bytes(41, '<'));
+         return r;
+       }},
+      {"junk_behind_data", [] { Riff r = Wave(); return r.Chunk("JUNK", Bytes(4096, 0)); }},
+      {"levl", [] { Riff r = Wave(); return r.Chunk("levl", Bytes(380, 0x7F)); }},
+      {"two_info_lists", [] { Riff r = Wave(); return Info(Info(r), "second"); }, 46},
+      {"data_before_fmt",
+       [] {
+         Riff r;
+         r.Chunk("data", fixtures::Samples(956)).Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16));
+         return r;
+       }},
+      // An unpadded last text makes the list odd; its pad byte ends the file.
+      {"odd_info_list_pad_last",
+       [] {
+         Riff r = Wave();
+         return r.Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c'});
+       },
+       23},
+      // The same without the pad byte: the list ends the file at once.
+      {"odd_info_list_no_pad",
+       [] {
+         Riff r = Wave();
+         return r.Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c'},
+                        /*pad=*/false);
+       },
+       23},
+  };
+  return layouts;
+}
+
+// Where the data size field lies in a layout: 4 bytes before the data.
+std::size_t DataField(const Bytes& file) {
+  for (std::size_t at = 12; at + 8 <= file.size();) {
+    const std::uint32_t size = fixtures::GetLe32(file, at + 4);
+    if (fixtures::GetLe32(file, at) == 0x61746164) return at + 4;  // "data"
+    at += 8 + size + size % 2;
+  }
+  throw std::logic_error("no data chunk");
+}
+
+bool Correct(const std::string& path) {
+  MemoryView view(path);
+  return header::CorrectFile(view);
+}
+
+class Healthy : public ::testing::TestWithParam<Layout> {
+ protected:
+  fixtures::TempDir dir_;
+};
+
+TEST_P(Healthy, KeepsEveryByteAndShowsTheList) {
+  const Bytes good = GetParam().build().Build();
+  const std::string path = dir_.Write("f.wav", good);
+  MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view)) << testing::PrintToString(view.Dialogs());
+  EXPECT_TRUE(fixtures::ReadFile(path) == good);
+  EXPECT_EQ(view.Caption(ValueLabel::kData), "956");
+  EXPECT_EQ(view.Caption(ValueLabel::kInfoChunk), std::to_string(GetParam().info_size));
+}
+
+// Damage the way recorders and copies do, then correct twice.
+struct Damage {
+  const char* name;
+  std::function<void(Bytes&, std::size_t data_field)> apply;
+  bool restores;  // the correction gives back the sound file
+};
+
+const Damage kDamages[] = {
+    {"riff_0", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 0); }, true},
+    {"riff_unknown", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 0xFFFFFFFF); }, true},
+    {"riff_stale", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 36); }, true},
+    {"data_0", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 0); }, false},
+    {"data_stale", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 400); }, false},
+    {"data_unknown", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 0xFFFFFFFF); }, false},
+    {"both_0",
+     [](Bytes& b, std::size_t f) {
+       fixtures::SetLe32(b, 4, 0);
+       fixtures::SetLe32(b, f, 0);
+     },
+     false},
+    {"bytes_appended", [](Bytes& b, std::size_t) { b.insert(b.end(), {0x80, 0x81, 0x82}); }, false},
+};
+
+TEST_P(Healthy, DamagedThenCorrectedTwiceSettles) {
+  const Bytes good = GetParam().build().Build();
+  const std::size_t data_field = DataField(good);
+  for (const Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.name);
+    Bytes damaged = good;
+    damage.apply(damaged, data_field);
+    const std::string path = dir_.Write(std::string(damage.name) + ".wav", damaged);
+
+    ASSERT_TRUE(Correct(path));
+    const Bytes once = fixtures::ReadFile(path);
+    ASSERT_EQ(once.size(), damaged.size());
+    Bytes others = once;
+    fixtures::SetLe32(others, 4, fixtures::GetLe32(damaged, 4));
+    fixtures::SetLe32(others, data_field, fixtures::GetLe32(damaged, data_field));
+    EXPECT_TRUE(others == damaged) << "a byte other than the two size fields changed";
+    EXPECT_EQ(fixtures::GetLe32(once, 4), once.size() - 8);
+    EXPECT_LE(data_field + 4 + fixtures::GetLe32(once, data_field), once.size());
+    if (damage.restores) {
+      EXPECT_TRUE(once == good);
+    }
+
+    ASSERT_TRUE(Correct(path));
+    EXPECT_TRUE(fixtures::ReadFile(path) == once) << "a second correction wrote other bytes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Healthy, ::testing::ValuesIn(Layouts()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The one change a sound file may see: an odd data size followed by its pad byte is written
+// with the pad byte counted, whatever follows.
+TEST(OddData, GainsItsPadByteAndNothingElse) {
+  fixtures::TempDir dir;
+  for (const bool cue_behind : {false, true}) {
+    Riff riff;
+    riff.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8)).Chunk("data", fixtures::Samples(955));
+    if (cue_behind) Cue(riff);
+    const Bytes good = riff.Build();
+    const std::string path = dir.Write("odd.wav", good);
+    ASSERT_TRUE(Correct(path));
+    Bytes expected = good;
+    fixtures::SetLe32(expected, 40, 956);
+    EXPECT_TRUE(fixtures::ReadFile(path) == expected) << "cue behind: " << cue_behind;
+  }
+}
+
+}  // namespace
