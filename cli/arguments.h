@@ -1,5 +1,5 @@
 #pragma once
-// The command line: a subcommand, its one option and the files.
+// The command line: a subcommand, its options and the files.
 
 #include <span>
 #include <stdexcept>
@@ -12,7 +12,11 @@ enum class Command { kHeader, kFormat, kFix, kCheck, kHelp, kVersion };
 
 struct Invocation {
   Command command = Command::kHelp;
-  bool dry_run = false;  // fix only
+  bool dry_run = false;    // fix only
+  bool recursive = false;  // folders among the files are walked
+  unsigned jobs = 1;       // files handled at once
+  bool json = false;       // JSON Lines on standard output instead of the text
+  bool progress = true;    // a progress line, where standard error is a terminal
   std::vector<std::string> files;
 };
 
@@ -24,6 +28,7 @@ class UsageError : public std::runtime_error {
 
 // Parses the arguments behind the program name. Options may stand anywhere among the files;
 // after "--" every argument is a file, even one that starts with '-'. A lone "-" is a file name.
-Invocation ParseArguments(std::span<const char* const> args);
+// `default_jobs` is what -j means when it is not given.
+Invocation ParseArguments(std::span<const char* const> args, unsigned default_jobs);
 
 }  // namespace cli

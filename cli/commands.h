@@ -1,24 +1,21 @@
 #pragma once
-// The subcommands, one file at a time. Each runs the header tools on a MemoryView and turns
-// what they leave there (lines, captions, the error dialog's text) into the file's result.
+// The subcommands, one file at a time. Each runs the header tools on a MemoryView of its own and
+// turns what they leave there (lines, captions, the error dialog's text) into the file's result.
+// They share nothing, so different files may run on different threads.
 
 #include <string>
-#include <vector>
 
+#include "cli/file_result.h"
 #include "header/header_view.h"
 
 namespace cli {
 
-struct FileResult {
-  std::vector<std::string> lines;  // for standard output
-  std::string error;               // the message after "wavheader: FILE: "; empty if none
-  bool needs_repair = false;       // check: a size field differs from what fix would write
-};
-
-// header and format: the listing's lines. A file that cannot be opened is an error.
+// header and format: the listing's lines and their numbers. A file that cannot be opened is an
+// error.
 FileResult ListFile(const std::string& path, header::LineList list);
 
-// fix: the correction, then the seven values it leaves in the labels.
+// fix: the correction, then the seven values it leaves in the labels; the size fields before
+// and after.
 FileResult FixFile(const std::string& path, bool dry_run);
 
 // check: a dry-run correction, compared with the size fields the file holds now.

@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [run|test|bench]
 set -euo pipefail
 
-need=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
+need=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libcli11-dev nlohmann-json3-dev)
 case "${1:-test}" in
   run) ;;
   test)

@@ -1,0 +1,75 @@
+#pragma once
+// What one file's run of a subcommand found, in numbers and words, for the text and the JSON
+// writers alike. Each subcommand fills the part that is its own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Status {
+  kOk,           // listed, healthy, or repaired with nothing to change
+  kNeedsRepair,  // check: a size field differs from what fix would write
+  kRepaired,     // fix: a size field was changed
+  kWouldRepair,  // fix --dry-run: a size field would be changed
+  kError,        // the message says why
+};
+
+// A size field as the file held it and as the repair writes it. The fields form a list so that
+// a file kind with more of them (a 64-bit sample count, say) adds entries, not types.
+struct SizeField {
+  const char* name;  // in check's text: "RIFF size"
+  const char* key;   // in JSON: "riff_size"
+  std::optional<std::uint64_t> old_value;  // unknown when the file changed under the repair
+  std::uint64_t new_value = 0;
+
+  bool Changed() const { return old_value != new_value; }
+};
+
+// check and fix: the values the correction computed, and the fields it writes.
+struct SizeReport {
+  std::uint64_t file_size = 0;
+  std::uint64_t data_offset = 0;
+  std::uint64_t info_size = 0;
+  std::vector<SizeField> fields;  // in the order check names them
+
+  bool AnyChanged() const {
+    for (const SizeField& field : fields)
+      if (field.Changed()) return true;
+    return false;
+  }
+};
+
+// header: one line of the chunk layout.
+struct ChunkPlace {
+  std::string id;  // as the line names it: "RIFF", "WAVE", "fmt", "data", "info"
+  std::int64_t offset = 0;
+  std::int64_t size = 0;
+};
+
+// format: one field of the format record, with its key in JSON.
+struct FormatValue {
+  std::string key;  // "channels"
+  std::int64_t value = 0;
+};
+
+struct FileResult {
+  Status status = Status::kOk;
+  std::string error;               // the message after "wavheader: FILE: "; only with kError
+  std::vector<std::string> lines;  // header, format and fix: the lines as the window words them
+  std::optional<SizeReport> sizes;       // check and fix
+  std::vector<ChunkPlace> chunks;        // header
+  std::optional<ChunkPlace> format_chunk;  // format: where "fmt " lies
+  std::vector<FormatValue> format;       // format
+};
+
+inline FileResult ErrorResult(std::string message) {
+  FileResult result;
+  result.status = Status::kError;
+  result.error = std::move(message);
+  return result;
+}
+
+}  // namespace cli

@@ -1,0 +1,23 @@
+#pragma once
+// Runs the files of a walk on several threads and hands their results back in the walk's order,
+// so the output is byte for byte that of one thread. Only a window of files is in flight at
+// once: memory stays the same however many files there are, and a slow file holds back the
+// output by at most a window's worth of finished results.
+
+#include <functional>
+#include <string>
+
+#include "cli/file_result.h"
+#include "cli/file_walk.h"
+
+namespace cli {
+
+using FileWork = std::function<FileResult(const std::string& path)>;
+using ResultSink = std::function<void(const std::string& path, const FileResult& result)>;
+
+// Calls `work` for each file of `walk` on `jobs` threads (on the calling thread when jobs is 1)
+// and `sink` for each result on the calling thread, in the walk's order. A walk's error entry
+// reaches `sink` as an error result without any work.
+void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const ResultSink& sink);
+
+}  // namespace cli
