@@ -6,7 +6,6 @@
 // may run as root, so the watch is what proves it.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "support/riff_builder.h"
+#include "support/run_wavheader.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -251,47 +251,8 @@ bool MayWrite(const Case& c) {
 
 // ---- Running the program ---------------------------------------------------------------------
 
-struct Outcome {
-  int status = -1;  // -1: ended by a signal
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const std::filesystem::path& path) {
-  const Bytes bytes = fixtures::ReadFile(path.string());
-  return {bytes.begin(), bytes.end()};
-}
-
-// Runs the program in `folder` with no input; its two streams go to files in a folder of their own.
-Outcome RunWavheader(const std::filesystem::path& folder, const std::vector<std::string>& args) {
-  const fixtures::TempDir streams;
-  const std::string out = (streams.path() / "out").string();
-  const std::string err = (streams.path() / "err").string();
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-
-  std::vector<char*> argv{const_cast<char*>(WAVHEADER_BINARY)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-
-  Outcome outcome;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, WAVHEADER_BINARY, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " WAVHEADER_BINARY);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
-  outcome.out = ReadText(out);
-  outcome.err = ReadText(err);
-  return outcome;
-}
+using fixtures::Outcome;
+using fixtures::RunWavheader;
 
 // Every change inside a folder that a reader must not cause, as inotify reports it.
 class ChangeWatch {
