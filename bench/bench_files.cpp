@@ -5,6 +5,8 @@
 //   bench_files damage-small DIR COUNT          damages them again, in place
 //   bench_files damage PATH                     damages a large one again (cut off)
 //   bench_files verify-small DIR COUNT          exit 0 when every small one is whole again
+//   bench_files tree DIR COUNT                  DIR/000/00000.wav ...: COUNT whole small ones,
+//                                               1,000 a folder, as an archive keeps them
 //
 // Small recording i is cut off (both size fields 0) when i is even, else has a stale RIFF size.
 
@@ -25,6 +27,16 @@ std::string SmallPath(const std::string& dir, unsigned i) {
   char name[32];
   std::snprintf(name, sizeof name, "/%05u.wav", i);
   return dir + name;
+}
+
+// An archive's folder holds a thousand recordings; a walk then keeps a thousand names at most.
+constexpr unsigned kFilesPerFolder = 1000;
+
+std::string TreePath(const std::string& dir, unsigned i) {
+  char folder[16];
+  std::snprintf(folder, sizeof folder, "/%03u", i / kFilesPerFolder);
+  if (i % kFilesPerFolder == 0) ::mkdir((dir + folder).c_str(), 0755);
+  return SmallPath(dir + folder, i);
 }
 
 std::uint64_t SmallSize(unsigned i) { return 2048 + 2 * ((i * 397u) % 1024); }
@@ -55,7 +67,8 @@ bool IsWhole(const std::string& path, unsigned number) {
 
 int Usage() {
   std::fputs("usage: bench_files large PATH BYTES sparse|dense | small DIR COUNT |\n"
-             "       damage-small DIR COUNT | damage PATH | verify-small DIR COUNT\n",
+             "       damage-small DIR COUNT | damage PATH | verify-small DIR COUNT |\n"
+             "       tree DIR COUNT\n",
              stderr);
   return 2;
 }
@@ -83,7 +96,9 @@ int main(int argc, char** argv) {
     const auto count = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10));
     for (unsigned i = 0; i < count; ++i) {
       const std::string path = SmallPath(dir, i);
-      if (command == "small") {
+      if (command == "tree") {
+        bench::MakeRecording(TreePath(dir, i), SmallSize(i), bench::Audio::kDense, i);
+      } else if (command == "small") {
         bench::MakeRecording(path, SmallSize(i), bench::Audio::kDense, i);
         bench::DamageRecording(path, SmallDamage(i), SmallSize(i), bench::InfoList(i).size());
       } else if (command == "damage-small") {

@@ -11,8 +11,10 @@
 #      long as the 3 GiB one's);
 #   4. the peak memory of `wavheader fix` on the 3 GiB and the 1 MiB recording;
 #   5. a plain `cp` of dense recordings of 1 MiB to 3 GiB against one `wavheader fix` of each
-#      (last: a copy leaves the disk busy for a while).
-# Writes build-bench/results.md and the plot docs/bench.png.
+#      (a copy leaves the disk busy for a while);
+#   6. `wavheader check -r` over archives of up to 100,000 small recordings against find | xargs,
+#      -j 2 against -j 1, and its peak memory (bench/archives.sh, which also runs alone).
+# Writes build-bench/results.md and the plots docs/bench.png and docs/bench-archives.png.
 #
 # Needs about 8 GiB free in the scratch folder's file system (a dense 3 GiB recording and its
 # copy). ROUNDS (default 7) and FILES (default 10000) can be set in the environment.
@@ -224,5 +226,9 @@ plot "$scratch/plot.dat" using 1:(\$2/1000) with linespoints lw 2 pt 7 title "cp
      "" using 1:(\$4/1000) with linespoints lw 2 pt 9 title "correction in process"
 EOF
 
+echo "== 6. check -r over archives"
+bench/archives.sh
+{ echo; cat "$build/archives.md"; } >>"$results"
+
 cat "$results"
-echo "Written: ${results#"$root"/} and ${plot#"$root"/}"
+echo "Written: ${results#"$root"/}, ${plot#"$root"/} and docs/bench-archives.png"
