@@ -1,6 +1,7 @@
 #include "cli/ordered_jobs.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -43,7 +44,8 @@ class Window {
       FileResult result = Guarded(work_, slot.path);
       lock.lock();
       slot.result = std::move(result);
-      finished_.notify_one();
+      // Waking the calling thread for a result it cannot hand on yet costs a switch per file.
+      if (number == awaited_) finished_.notify_one();
     }
   }
 
@@ -65,7 +67,9 @@ class Window {
   std::pair<std::string, FileResult> Take(std::size_t number) {
     std::unique_lock lock(mutex_);
     Slot& slot = At(number);
+    awaited_ = number;
     finished_.wait(lock, [&] { return slot.result.has_value(); });
+    awaited_ = kNone;
     std::pair<std::string, FileResult> taken{std::move(slot.path), std::move(*slot.result)};
     slot.result.reset();
     return taken;
@@ -90,6 +94,8 @@ class Window {
   std::condition_variable queued_;
   std::condition_variable finished_;
   std::deque<std::size_t> queue_;
+  static constexpr std::size_t kNone = SIZE_MAX;
+  std::size_t awaited_ = kNone;  // the result the calling thread waits for
   bool closed_ = false;
 };
 
