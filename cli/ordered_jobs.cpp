@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -27,10 +28,15 @@ FileResult EntryResult(const FileWork& work, const WalkEntry& entry) {
 
 // Results waiting to be handed on, by their number in the walk's order. Workers take the
 // numbers of files to run from a queue and put each result in its slot; the calling thread fills
-// the window and empties it from the front.
+// the window and empties it from the front, several results at a time: a wake-up for every
+// file would cost more than the work spread over the jobs gains on small files.
 class Window {
  public:
+  using Taken = std::vector<std::pair<std::string, FileResult>>;
+
   Window(std::size_t size, const FileWork& work) : slots_(size), work_(work) {}
+
+  std::size_t Size() const { return slots_.size(); }
 
   void RunWorker() {
     for (;;) {
@@ -44,12 +50,9 @@ class Window {
       FileResult result = Guarded(work_, slot.path);
       lock.lock();
       slot.result = std::move(result);
-      // Waking the calling thread for a result it cannot hand on yet costs a switch per file.
-      if (number == awaited_) finished_.notify_one();
+      if (AwaitedAreIn()) finished_.notify_one();
     }
   }
-
-  bool HasRoom(std::size_t in_flight) const { return in_flight < slots_.size(); }
 
   void Put(std::size_t number, WalkEntry entry) {
     std::lock_guard lock(mutex_);
@@ -63,16 +66,20 @@ class Window {
     queued_.notify_one();
   }
 
-  // Waits for the result of file `number` and frees its slot.
-  std::pair<std::string, FileResult> Take(std::size_t number) {
+  // Waits until the results of `first` and `last` are in, then moves out every result that is
+  // in, in order from `first`, and frees their slots.
+  void Take(std::size_t first, std::size_t last, Taken& taken) {
+    taken.clear();
     std::unique_lock lock(mutex_);
-    Slot& slot = At(number);
-    awaited_ = number;
-    finished_.wait(lock, [&] { return slot.result.has_value(); });
-    awaited_ = kNone;
-    std::pair<std::string, FileResult> taken{std::move(slot.path), std::move(*slot.result)};
-    slot.result.reset();
-    return taken;
+    first_awaited_ = first;
+    last_awaited_ = last;
+    finished_.wait(lock, [&] { return AwaitedAreIn(); });
+    first_awaited_ = kNone;
+    for (std::size_t number = first; number < first + slots_.size() && At(number).result; ++number) {
+      Slot& slot = At(number);
+      taken.emplace_back(std::move(slot.path), std::move(*slot.result));
+      slot.result.reset();
+    }
   }
 
   void Close() {
@@ -87,6 +94,9 @@ class Window {
     std::optional<FileResult> result;
   };
   Slot& At(std::size_t number) { return slots_[number % slots_.size()]; }
+  bool AwaitedAreIn() {
+    return first_awaited_ != kNone && At(first_awaited_).result && At(last_awaited_).result;
+  }
 
   std::vector<Slot> slots_;
   const FileWork& work_;
@@ -95,12 +105,14 @@ class Window {
   std::condition_variable finished_;
   std::deque<std::size_t> queue_;
   static constexpr std::size_t kNone = SIZE_MAX;
-  std::size_t awaited_ = kNone;  // the result the calling thread waits for
+  std::size_t first_awaited_ = kNone;  // the calling thread waits for these two results
+  std::size_t last_awaited_ = kNone;
   bool closed_ = false;
 };
 
-// Enough files in flight that no worker waits while the calling thread writes a result out.
-std::size_t WindowSize(unsigned jobs) { return std::size_t{jobs} * 4; }
+// Enough files in flight that the workers still have files queued while the calling thread
+// writes out half a window of results.
+std::size_t WindowSize(unsigned jobs) { return std::size_t{jobs} * 8; }
 
 }  // namespace
 
@@ -117,20 +129,23 @@ void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const Resul
     Window& window;
     ~Closer() { window.Close(); }
   } closer{window};
-  std::size_t put = 0, taken = 0;
+  std::size_t put = 0, handed_on = 0;
   bool walked = false;
-  while (!walked || taken < put) {
-    while (!walked && window.HasRoom(put - taken)) {
+  Window::Taken taken;
+  for (;;) {
+    while (!walked && put - handed_on < window.Size()) {
       auto entry = walk.Next();
-      if (!entry) {
+      if (entry)
+        window.Put(put++, std::move(*entry));
+      else
         walked = true;
-        break;
-      }
-      window.Put(put++, std::move(*entry));
     }
-    if (taken == put) continue;
-    const auto [path, result] = window.Take(taken++);
-    sink(path, result);
+    if (handed_on == put) break;
+    // Half a window at a time while the walk goes on; at its end, each result as it comes.
+    const std::size_t last = walked ? handed_on : std::min(put - 1, handed_on + window.Size() / 2 - 1);
+    window.Take(handed_on, last, taken);
+    for (const auto& [path, result] : taken) sink(path, result);
+    handed_on += taken.size();
   }
 }
 
