@@ -4,7 +4,7 @@
 #   - time of -j 1 against find | xargs, and of -j 2 against -j 1, at 1,000, 10,000 and
 #     ARCHIVE_FILES (default 100,000) files, in ROUNDS (default 5) alternating rounds, each after
 #     a warm-up, so every command reads a tree already in the page cache;
-#   - the peak memory of check -r (default jobs) at the largest count against 1,000 files.
+#   - the peak memory of check -r (default jobs) at each count, the largest against 1,000 files.
 # Writes build-bench/archives.md and the plot docs/bench-archives.png. bench/run.sh runs it last;
 # it also runs alone: bench/archives.sh
 set -euo pipefail
@@ -80,8 +80,10 @@ peak() {  # median of 3 runs of check -r with the default number of jobs
   for r in 1 2 3; do runs+=("$(max_rss "$wavheader" check -r "$1")"); done
   median "${runs[@]}"
 }
-peak_small=$(peak "$scratch/tree-1000")
-peak_large=$(peak "$scratch/tree-$largest")
+declare -A peak_kib
+for count in "${counts[@]}"; do peak_kib[$count]=$(peak "$scratch/tree-$count"); done
+peak_small=${peak_kib[1000]}
+peak_large=${peak_kib[$largest]}
 peak_ratio=$(calc "$peak_large / $peak_small" 2)
 echo "peak memory: $largest files $peak_large KiB, 1000 files $peak_small KiB"
 
@@ -101,31 +103,39 @@ $(calc "${find_us[$largest]} / 1000" 0) ms; median of $rounds alternating rounds
   echo
   echo "By archive size (median of $rounds rounds):"
   echo
-  echo "| Files | find \\| xargs | \`-r -j 1\` | \`-r -j 2\` | -j 1 / find | -j 2 / -j 1 |"
-  echo "| --- | --- | --- | --- | --- | --- |"
+  echo "| Files | find \\| xargs | \`-r -j 1\` | \`-r -j 2\` | -j 1 / find | -j 2 / -j 1 | peak memory |"
+  echo "| --- | --- | --- | --- | --- | --- | --- |"
   for count in "${counts[@]}"; do
     echo "| $(grouped "$count") | $(calc "${find_us[$count]} / 1000" 0) ms | $(calc "${walk1_us[$count]} / 1000" 0) ms \
-| $(calc "${walk2_us[$count]} / 1000" 0) ms | ${ratio_find[$count]}x | ${ratio_jobs[$count]}x |"
+| $(calc "${walk2_us[$count]} / 1000" 0) ms | ${ratio_find[$count]}x | ${ratio_jobs[$count]}x \
+| ${peak_kib[$count]} KiB |"
   done
 } >"$results"
 
 for count in "${counts[@]}"; do
-  echo "$count ${find_us[$count]} ${walk1_us[$count]} ${walk2_us[$count]}"
+  echo "$count ${find_us[$count]} ${walk1_us[$count]} ${walk2_us[$count]} ${peak_kib[$count]}"
 done >"$scratch/plot.dat"
 mkdir -p "$(dirname "$plot")"
 gnuplot <<GNUPLOT
-set terminal pngcairo size 800,500 font "sans,10"
+set terminal pngcairo size 800,700 font "sans,10"
 set output "$plot"
-set title "check over an archive of small recordings (1,000 a folder)"
-set xlabel "files"
-set ylabel "time (ms)"
-set logscale xy
+set multiplot layout 2,1 title "check over an archive of small recordings (1,000 a folder)"
+set logscale x
+set xrange [700:$((largest * 3 / 2))]
+set format x "%.0f"
 set grid
 set key top left
-set format x "%.0f"
+set ylabel "time (ms)"
+set logscale y
 plot "$scratch/plot.dat" using 1:(\$2/1000) with linespoints lw 2 pt 7 title "find | xargs wavheader check", \
      "" using 1:(\$3/1000) with linespoints lw 2 pt 5 title "wavheader check -r -j 1", \
      "" using 1:(\$4/1000) with linespoints lw 2 pt 9 title "wavheader check -r -j 2"
+set xlabel "files"
+set ylabel "peak memory (MiB)"
+unset logscale y
+set yrange [0:*]
+plot "$scratch/plot.dat" using 1:(\$5/1024) with linespoints lw 2 pt 5 title "wavheader check -r (default jobs)"
+unset multiplot
 GNUPLOT
 
 cat "$results"
