@@ -90,6 +90,17 @@ std::vector<std::pair<std::string, Bytes>> WaveFiles() {
   add("silence-data-0", WithLe32(Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 2, 16))
                                      .Chunk("data", Bytes(256, 0)).Build(), 40, 0));
 
+  // Chunks that editors and recorders keep behind the audio: a sound file stays as it is.
+  Riff marked = fixtures::CanonicalWave(64);
+  marked.Chunk("cue ", Bytes(28, 0)).List("adtl", {{"labl", std::string("\x01\0\0\0In", 6)}});
+  const Bytes marked_file = Tags(marked).Chunk("_PMX", Bytes(33, '<')).Build();
+  add("behind-cue-adtl-info-xmp", marked_file);
+  add("behind-cue-riff-0", WithLe32(marked_file, 4, 0));
+  add("behind-cue-data-0", WithLe32(marked_file, 40, 0));
+  Riff data_first;
+  data_first.Chunk("data", fixtures::Samples(63)).Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8));
+  add("data-before-fmt", data_first.Chunk("levl", Bytes(40, 1)).Build());
+
   // Files the correction declines, or where it stops half-way.
   add("not-riff", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
   add("too-short", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});

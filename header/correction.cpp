@@ -142,10 +142,7 @@ class HeaderCorrection {
     info_past_end_ = false;
     if (data_found_) {
       Show(ValueLabel::kOffsetData, DecimalText(data.dwDataOffset));
-      reader.Ascend(data);
-      const std::optional<InfoList> info = FindInfoList(analysed, reader, riff, data.dwDataOffset);
-      Show(ValueLabel::kInfoChunk, DecimalText(info ? info->whole_size : 0));
-      Show(ValueLabel::kData, DecimalText(DataSize(analysed, data, info)));
+      ShowDataAndInfoSizes(analysed, reader, riff, data);
     } else {
       // Nothing to measure; the second analysis replaces these, or the command stops.
       Show(ValueLabel::kOffsetData, "0");
@@ -157,15 +154,35 @@ class HeaderCorrection {
     view_.RepaintPending();
   }
 
+  // The INFO list's size and the size the data chunk should state. The reader stands at the
+  // data chunk's data.
+  void ShowDataAndInfoSizes(const AnalysedFile& analysed, ChunkReader& reader, const MMCKINFO& riff,
+                            const MMCKINFO& data) {
+    reader.Ascend(data);
+    const std::uint64_t stated_end = reader.Position();
+    // A sound file keeps its chunks (markers, tags, peak levels...) behind the audio: then the
+    // stated size stands, an odd one with its pad byte.
+    const bool chunks_behind = stated_end < analysed.Size() && ChunksFillToEnd(analysed, stated_end);
+    const std::optional<InfoList> info =
+        FindInfoList(analysed, reader, riff, chunks_behind ? stated_end : data.dwDataOffset);
+    Show(ValueLabel::kInfoChunk, DecimalText(info ? info->whole_size : 0));
+    std::int64_t data_size = Number(ValueLabel::kSize) - Number(ValueLabel::kOffsetData);
+    if (chunks_behind)
+      data_size = static_cast<std::int64_t>(stated_end - data.dwDataOffset);
+    else if (info)  // the audio runs up to the list, never over it
+      data_size = static_cast<std::int64_t>(info->offset - data.dwDataOffset);
+    Show(ValueLabel::kData, DecimalText(data_size));
+  }
+
   struct InfoList {
     std::uint64_t offset;     // of its "LIST" header
     std::int64_t whole_size;  // header included
   };
 
   // The INFO list behind the data chunk, if any. The reader stands at the data chunk's end as
-  // its header states it.
+  // its header states it; a list that ends the file is looked for from `not_before` on.
   std::optional<InfoList> FindInfoList(const AnalysedFile& analysed, ChunkReader& reader,
-                                       const MMCKINFO& riff, std::uint32_t data_offset) {
+                                       const MMCKINFO& riff, std::uint64_t not_before) {
     MMCKINFO info{};
     info.fccType = chunkio::StringToFourCC("INFO", chunkio::MMIO_TOUPPER);
     // When the data size is wrong the walk lands in the audio; it stops at the first identifier
@@ -177,22 +194,9 @@ class HeaderCorrection {
     }
     // A recorder cut off before it patched the data size may have appended its list already;
     // it then ends the file.
-    const auto trailing = FindTrailingInfoList(analysed, data_offset);
+    const auto trailing = FindTrailingInfoList(analysed, not_before);
     if (!trailing) return std::nullopt;
     return InfoList{trailing->offset, std::int64_t{trailing->size} + 8};
-  }
-
-  // Where the audio ends, as the size the data chunk should state. A repair must not make a
-  // sound file worse, so the stated size stands whenever whole chunks (markers, tags, peak
-  // levels...) fill the rest of the file behind it; an odd size then gains its pad byte. Else
-  // the audio runs up to the INFO list, or else to the end of the file.
-  std::int64_t DataSize(const AnalysedFile& analysed, const MMCKINFO& data,
-                        const std::optional<InfoList>& info) const {
-    const std::uint64_t stated_end = chunkio::ChunkEnd(data.dwDataOffset, data.cksize);
-    if (stated_end < analysed.Size() && ChunksFillToEnd(analysed, stated_end))
-      return static_cast<std::int64_t>(stated_end - data.dwDataOffset);
-    if (info) return static_cast<std::int64_t>(info->offset - data.dwDataOffset);
-    return Number(ValueLabel::kSize) - Number(ValueLabel::kOffsetData);
   }
 
   void WriteSizeField(std::int64_t position, const std::string& size_field_text) {
