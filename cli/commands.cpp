@@ -46,17 +46,6 @@ constexpr std::array<std::pair<ValueLabel, const char*>, 7> kValueNames = {{
     {ValueLabel::kInfoChunk, "INFO CHUNK Size"},
 }};
 
-// "OLD -> NEW" when the size field at `position` does not hold what the correction wrote into
-// the view: NEW's bytes are the hex caption's, its number the decimal caption's.
-std::optional<std::string> SizeFieldChange(const WaveFile& file, std::uint64_t position,
-                                           const MemoryView& view, ValueLabel decimal,
-                                           ValueLabel hex) {
-  std::array<std::uint8_t, 4> now{};
-  file.ReadExact(position, now);
-  if (now == header::DecodeSizeField(view.Caption(hex))) return std::nullopt;
-  return std::to_string(chunkio::LoadLe32(now.data())) + " -> " + view.Caption(decimal);
-}
-
 }  // namespace
 
 FileResult ListFile(const std::string& path, header::LineList list) {
@@ -91,20 +80,19 @@ FileResult FixFile(const std::string& path, bool dry_run) {
 
 FileResult CheckFile(const std::string& path) {
   try {
-    const WaveFile file(path, WaveFile::Mode::kDryRun);
     MemoryView view(path);
-    if (!header::CorrectFile(view, CorrectionMode::kDryRun)) return Refused(view);
-
-    const std::int64_t data_offset = header::ParseCaption(view.Caption(ValueLabel::kOffsetData));
-    const auto riff = SizeFieldChange(file, kRiffSizeField, view, ValueLabel::kRiff, ValueLabel::kRiffHex);
-    const auto data = SizeFieldChange(file, static_cast<std::uint64_t>(data_offset - 4), view,
-                                      ValueLabel::kData, ValueLabel::kDataHex);
+    std::vector<header::FieldChange> changes;
+    if (!header::CorrectFile(view, CorrectionMode::kDryRun, &changes)) return Refused(view);
+    // "FIELD OLD -> NEW" for each field that fix would change, in the order fix writes them.
     std::string line = path + ": ";
-    if (!riff && !data) return {{line + "ok"}, {}, false};
-    if (riff) line += "RIFF size " + *riff;
-    if (riff && data) line += ", ";
-    if (data) line += "data size " + *data;
-    return {{line}, {}, true};
+    bool needs_repair = false;
+    for (const header::FieldChange& change : changes) {
+      if (change.before == change.after) continue;
+      line += (needs_repair ? ", " : "") + change.field + " " + change.before + " -> " + change.after;
+      needs_repair = true;
+    }
+    if (!needs_repair) line += "ok";
+    return {{line}, {}, needs_repair};
   } catch (const std::exception& error) {
     return Failure(error);
   }
