@@ -21,8 +21,6 @@ using header::MemoryView;
 using header::ValueLabel;
 using header::WaveFile;
 
-constexpr std::uint64_t kRiffSizeField = 4;
-
 FileResult Failure(std::string message) { return {{}, std::move(message), false}; }
 
 // What the window's default error box would show for an error that left a command.

@@ -1,6 +1,6 @@
 // The correction on a file holding the input. Whatever the bytes, it may change nothing but the
-// RIFF size (bytes 4..7) and the size field of the data chunk it found (the 4 bytes before the
-// data), and only to sound values: the data never ends inside or past the INFO list it found,
+// RIFF size (bytes 4..7), the size field of the data chunk it found (the 4 bytes before the
+// data) and, in an RF64/BW64 file, ds64's three sizes (bytes 20..43), and only to sound values: the data never ends inside or past the INFO list it found,
 // nor inside chunks that fill the file behind it. The file keeps its length; a dry run changes
 // nothing and reaches the same result; a second correction writes the same bytes again.
 
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "chunkio/ds64.h"
 #include "chunkio/fourcc.h"
 #include "fuzz/fuzz_support.h"
 #include "header/captions.h"
@@ -41,6 +42,7 @@ Outcome Correct(const std::string& path, CorrectionMode mode) {
 }
 
 std::uint32_t Le32(const Bytes& bytes, std::size_t at) { return chunkio::LoadLe32(&bytes[at]); }
+std::uint64_t Le64(const Bytes& bytes, std::size_t at) { return chunkio::LoadLe64(&bytes[at]); }
 
 // Whole chunks with printable identifiers from `from` to the end of the file, the last one's pad
 // byte allowed missing: written here again from the rule, apart from the correction's code.
@@ -102,9 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (offset_caption != header::kInitialCaption) data_offset = header::ParseCaption(offset_caption);
   const bool data_field = data_offset >= 20 && data_offset <= size;
 
-  const auto in_riff_field = [](std::size_t i) { return i >= 4 && i < 8; };
+  // RF64 and BW64 keep their sizes in ds64, 64 bits each, behind 0xFFFFFFFF in the fields.
+  const bool wide = size >= 44 && chunkio::IsWideForm(Le32(before, 0));
+  const auto in_riff_field = [&](std::size_t i) {
+    return (i >= 4 && i < 8) || (wide && i >= chunkio::kDs64RiffSizeOffset && i < chunkio::kDs64DataSizeOffset);
+  };
   const auto in_data_field = [&](std::size_t i) {
-    return data_field && i + 4 >= data_offset && i < data_offset;
+    return (data_field && i + 4 >= data_offset && i < data_offset) ||
+           (wide && i >= chunkio::kDs64DataSizeOffset && i < chunkio::kDs64TableLengthOffset);
   };
   bool riff_changed = false;
   bool data_changed = false;
@@ -113,6 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(in_riff_field(i) || in_data_field(i));
     (in_riff_field(i) ? riff_changed : data_changed) = true;
   }
+  const auto riff_size = [&](const Bytes& b) -> std::uint64_t {
+    return wide ? Le64(b, chunkio::kDs64RiffSizeOffset) : Le32(b, 4);
+  };
+  const auto data_size = [&](const Bytes& b) -> std::uint64_t {
+    const std::uint32_t field = Le32(b, data_offset - 4);
+    return wide && field == chunkio::kSizeInDs64 ? Le64(b, chunkio::kDs64DataSizeOffset) : field;
+  };
 
   // Declined before writing: not RIFF, not WAVE, too short; or an I/O error before the writes.
   const std::vector<std::string>& dialogs = done.view.Dialogs();
@@ -122,20 +136,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(after == before);
   if (done.io_error) FUZZ_CHECK(after == before);
 
-  if (riff_changed || done.corrected) FUZZ_CHECK(Le32(after, 4) == size - 8);
+  if (riff_changed || done.corrected) FUZZ_CHECK(riff_size(after) == size - 8);
+  if (wide && (riff_changed || done.corrected)) FUZZ_CHECK(Le32(after, 4) == chunkio::kSizeInDs64);
   if (data_changed) FUZZ_CHECK(done.corrected);
   if (done.corrected) {
     FUZZ_CHECK(data_field);
     // The field belongs to a chunk named "data".
     FUZZ_CHECK(Le32(before, data_offset - 8) == chunkio::kData);
-    const std::uint64_t written = Le32(after, data_offset - 4);
+    if (wide) FUZZ_CHECK(Le32(after, data_offset - 4) == chunkio::kSizeInDs64);
+    const std::uint64_t written = data_size(after);
     FUZZ_CHECK(written <= size - data_offset);
     const std::uint64_t data_end = data_offset + written;
     const std::int64_t info = header::ParseCaption(done.view.Caption(ValueLabel::kInfoChunk));
     FUZZ_CHECK(info >= 0);
     // The stated size stands where chunks fill the file behind it (an odd one with its pad).
-    const std::uint64_t stated = Le32(before, data_offset - 4);
-    const std::uint64_t stated_end = data_offset + stated + stated % 2;
+    const std::uint64_t stated = data_size(before);
+    const std::uint64_t stated_end = stated > size ? UINT64_MAX : data_offset + stated + stated % 2;
     if (stated_end < size && ChunksFillToEnd(before, stated_end)) {
       FUZZ_CHECK(data_end == stated_end);
     } else if (info > 0) {  // otherwise the audio runs up to the INFO list...
