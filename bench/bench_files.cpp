@@ -4,6 +4,8 @@
 //   bench_files small DIR COUNT                 DIR/00000.wav ... of 2 to 4 KiB, damaged
 //   bench_files damage-small DIR COUNT          damages them again, in place
 //   bench_files damage PATH                     damages a large one again (cut off)
+//   bench_files rf64 PATH BYTES                 a sparse RF64 recording, ds64's sizes 0
+//   bench_files damage-rf64 PATH                zeroes its ds64 sizes again
 //   bench_files verify-small DIR COUNT          exit 0 when every small one is whole again
 //
 // Small recording i is cut off (both size fields 0) when i is even, else has a stale RIFF size.
@@ -55,7 +57,8 @@ bool IsWhole(const std::string& path, unsigned number) {
 
 int Usage() {
   std::fputs("usage: bench_files large PATH BYTES sparse|dense | small DIR COUNT |\n"
-             "       damage-small DIR COUNT | damage PATH | verify-small DIR COUNT\n",
+             "       damage-small DIR COUNT | damage PATH | verify-small DIR COUNT |\n"
+             "       rf64 PATH BYTES | damage-rf64 PATH\n",
              stderr);
   return 2;
 }
@@ -72,6 +75,14 @@ int main(int argc, char** argv) {
       const std::uint64_t size = std::strtoull(argv[3], nullptr, 10);
       bench::MakeRecording(argv[2], size, audio == "dense" ? bench::Audio::kDense : bench::Audio::kSparse);
       bench::DamageRecording(argv[2], bench::Damage::kCutOff, size, bench::InfoList(1).size());
+      return 0;
+    }
+    if (command == "rf64" && argc == 4) {
+      bench::MakeRf64Recording(argv[2], std::strtoull(argv[3], nullptr, 10));
+      return 0;
+    }
+    if (command == "damage-rf64" && argc == 3) {
+      bench::DamageRf64Recording(argv[2]);
       return 0;
     }
     if (command == "damage" && argc == 3) {
