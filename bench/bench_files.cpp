@@ -4,6 +4,8 @@
 //   bench_files small DIR COUNT                 DIR/00000.wav ... of 2 to 4 KiB, damaged
 //   bench_files damage-small DIR COUNT          damages them again, in place
 //   bench_files damage PATH                     damages a large one again (cut off)
+//   bench_files rf64 PATH BYTES                 a sparse RF64 recording, ds64's sizes 0
+//   bench_files damage-rf64 PATH                zeroes its ds64 sizes again
 //   bench_files verify-small DIR COUNT          exit 0 when every small one is whole again
 //   bench_files tree DIR COUNT                  DIR/000/00000.wav ...: COUNT whole small ones,
 //                                               1,000 a folder, as an archive keeps them
@@ -68,7 +70,7 @@ bool IsWhole(const std::string& path, unsigned number) {
 int Usage() {
   std::fputs("usage: bench_files large PATH BYTES sparse|dense | small DIR COUNT |\n"
              "       damage-small DIR COUNT | damage PATH | verify-small DIR COUNT |\n"
-             "       tree DIR COUNT\n",
+             "       rf64 PATH BYTES | damage-rf64 PATH | tree DIR COUNT\n",
              stderr);
   return 2;
 }
@@ -85,6 +87,14 @@ int main(int argc, char** argv) {
       const std::uint64_t size = std::strtoull(argv[3], nullptr, 10);
       bench::MakeRecording(argv[2], size, audio == "dense" ? bench::Audio::kDense : bench::Audio::kSparse);
       bench::DamageRecording(argv[2], bench::Damage::kCutOff, size, bench::InfoList(1).size());
+      return 0;
+    }
+    if (command == "rf64" && argc == 4) {
+      bench::MakeRf64Recording(argv[2], std::strtoull(argv[3], nullptr, 10));
+      return 0;
+    }
+    if (command == "damage-rf64" && argc == 3) {
+      bench::DamageRf64Recording(argv[2]);
       return 0;
     }
     if (command == "damage" && argc == 3) {

@@ -8,6 +8,10 @@
 //                       audio (found by the look at the tail); the file is damaged again,
 //                       untimed, before each repair
 //   BM_RepairIntact/N   a second repair of a whole file: the walk finds the list itself
+//   BM_RepairRf64/N     an RF64 recording written into a pipe (ds64's sizes 0), an INFO list
+//                       ending it; ds64 is zeroed again, untimed, before each repair
+//
+// The repairs are not synced: a sync costs what the disk costs, whatever the file's size.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -64,7 +68,7 @@ const std::string& Recording(std::int64_t size) {
 
 bool Repair(const std::string& path) {
   header::MemoryView view(path);
-  return header::CorrectFile(view);
+  return header::CorrectFile(view, header::CorrectionMode::kWriteUnsynced);
 }
 
 void SizeCounters(benchmark::State& state) {
@@ -92,6 +96,22 @@ void BM_RepairIntact(benchmark::State& state) {
   SizeCounters(state);
 }
 
+void BM_RepairRf64(benchmark::State& state) {
+  static std::map<std::int64_t, std::string> made;
+  auto [it, fresh] = made.try_emplace(state.range(0));
+  if (fresh) {
+    it->second = (Folder().path() / ("rf64-" + std::to_string(state.range(0)) + ".wav")).string();
+    bench::MakeRf64Recording(it->second, static_cast<std::uint64_t>(state.range(0)));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::DamageRf64Recording(it->second);
+    state.ResumeTiming();
+    if (!Repair(it->second)) state.SkipWithError("the correction declined the file");
+  }
+  SizeCounters(state);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgName("bytes")->Arg(kMiB)->Arg(64 * kMiB)->Arg(kGiB)->Arg(3 * kGiB);
   b->Unit(benchmark::kMicrosecond);
@@ -99,6 +119,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RepairCutOff)->Apply(Sizes);
 BENCHMARK(BM_RepairIntact)->Apply(Sizes);
+BENCHMARK(BM_RepairRf64)->ArgName("bytes")->Arg(kMiB)->Arg(5 * kGiB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

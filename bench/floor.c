@@ -1,9 +1,11 @@
 /* floor: the least that any in-place repair of a wave file's two size fields has to do, as the
  * yardstick for `wavheader fix`. For each file named on the command line, in one process:
- * open it, read the RIFF header, walk the chunk headers to the data chunk, walk on behind it for
- * a LIST chunk of type INFO (or, when the data size leads into the audio, take one that ends the
- * file from its last block), write the RIFF size and the data size, close. Nothing else: no
- * checks beyond what the walk needs, no output. Exit status 1 when a file could not be repaired.
+ * open it, read the RIFF header, walk the chunk headers to the data chunk; keep its size when
+ * whole chunks fill the file behind it, else walk on behind it for a LIST chunk of type INFO
+ * (or, when the data size leads into the audio, take one that ends the file from its last
+ * block); write the RIFF size and the data size, close. At the end one sync of the file system,
+ * so the repairs are on the disk. Nothing else: no checks beyond what the walk needs, no output.
+ * Exit status 1 when a file could not be repaired.
  *
  *   floor FILE...
  */
@@ -34,12 +36,24 @@ static int printable(const unsigned char *id) {
 
 static uint64_t chunk_end(uint64_t data, uint32_t size) { return data + size + (size & 1); }
 
-/* The whole size of the INFO list behind the data chunk, or 0. */
+/* Whole chunks with printable identifiers from `at` to the end of the file. */
+static int chunks_fill_to_end(int fd, uint64_t at, uint64_t file_size) {
+  unsigned char h[8];
+  for (int n = 0; n < 1024 && at + 8 <= file_size; ++n) {
+    if (pread(fd, h, 8, (off_t)at) != 8 || !printable(h)) return 0;
+    const uint64_t data_end = at + 8 + le32(h + 4);
+    if (data_end == file_size || chunk_end(at + 8, le32(h + 4)) == file_size) return 1;
+    at = chunk_end(at + 8, le32(h + 4));
+  }
+  return 0;
+}
+
+/* Where the INFO list behind the data chunk starts, or 0. */
 static uint64_t info_list(int fd, uint64_t file_size, uint64_t data, uint32_t data_size) {
   unsigned char h[12];
   for (uint64_t at = chunk_end(data, data_size); at + 12 <= file_size;) {
     if (pread(fd, h, 12, (off_t)at) != 12 || !printable(h)) break;
-    if (!memcmp(h, "LIST", 4) && !memcmp(h + 8, "INFO", 4)) return 8 + (uint64_t)le32(h + 4);
+    if (!memcmp(h, "LIST", 4) && !memcmp(h + 8, "INFO", 4)) return at;
     at = chunk_end(at + 8, le32(h + 4));
   }
   unsigned char tail[kTailBlock];
@@ -48,7 +62,7 @@ static uint64_t info_list(int fd, uint64_t file_size, uint64_t data, uint32_t da
   for (uint64_t at = n - 12 + 1; at-- > 0;) {
     if (memcmp(tail + at, "LIST", 4) || memcmp(tail + at + 8, "INFO", 4)) continue;
     const uint32_t size = le32(tail + at + 4);
-    if (at + 8 + size == n || at + 9 + size == n) return 8 + (uint64_t)size;
+    if (at + 8 + size == n || at + 9 + size == n) return file_size - n + at;
   }
   return 0;
 }
@@ -75,11 +89,18 @@ static int repair(const char *path) {
   }
   ok = ok && data != 0;
   if (ok) {
-    const uint64_t info = info_list(fd, file_size, data, data_size);
+    const uint64_t stated_end = chunk_end(data, data_size);
+    uint64_t data_end = file_size;
+    if (stated_end < file_size && chunks_fill_to_end(fd, stated_end, file_size)) {
+      data_end = stated_end;
+    } else {
+      const uint64_t info = info_list(fd, file_size, data, data_size);
+      if (info) data_end = info;
+    }
     unsigned char field[4];
     put_le32(field, (uint32_t)(file_size - 8));
     ok = pwrite(fd, field, 4, 4) == 4;
-    put_le32(field, (uint32_t)(file_size - data - info));
+    put_le32(field, (uint32_t)(data_end - data));
     ok = ok && pwrite(fd, field, 4, (off_t)(data - 4)) == 4;
   }
   return close(fd) == 0 && ok ? 0 : -1;
@@ -89,5 +110,9 @@ int main(int argc, char **argv) {
   int status = 0;
   for (int i = 1; i < argc; ++i)
     if (repair(argv[i]) != 0) status = 1;
+  /* The benchmark's files share one file system. */
+  const int fd = argc > 1 ? open(argv[1], O_RDONLY | O_CLOEXEC) : -1;
+  if (fd >= 0 && syncfs(fd) != 0) status = 1;
+  if (fd >= 0) close(fd);
   return status;
 }

@@ -9,7 +9,8 @@
 #   3. the window, from the click on "Corriger un fichier" to the repainted labels, on 1 KiB,
 #      3 GiB and 2,000,000,000 bytes (window_bench, when the window is built; its numbers are as
 #      long as the 3 GiB one's);
-#   4. the peak memory of `wavheader fix` on the 3 GiB and the 1 MiB recording;
+#   4. the peak memory of `wavheader fix` on the 3 GiB and the 1 MiB recording, and on RF64
+#      recordings of 5 GiB and 1 MiB (the correction in process of those is in 1.);
 #   5. a plain `cp` of dense recordings of 1 MiB to 3 GiB against one `wavheader fix` of each
 #      (a copy leaves the disk busy for a while);
 #   6. `wavheader check -r` over archives of up to 100,000 small recordings against find | xargs,
@@ -139,6 +140,19 @@ peak_small=$(peak_kib "$scratch/peak-1M.wav")
 peak_large=$(peak_kib "$scratch/peak-3G.wav")
 peak_start=$(max_rss "$wavheader" --version)
 echo "1 MiB: $peak_small KiB, 3 GiB: $peak_large KiB (the program alone: $peak_start KiB)"
+peak_rf64_kib() {
+  local runs=()
+  for ((r = 1; r <= 5; r++)); do
+    "$files_tool" damage-rf64 "$1"
+    runs+=("$(max_rss "$wavheader" fix "$1")")
+  done
+  median "${runs[@]}"
+}
+"$files_tool" rf64 "$scratch/peak-rf64-1M.wav" $MiB
+"$files_tool" rf64 "$scratch/peak-rf64-5G.wav" $((5 * GiB))
+peak_rf64_small=$(peak_rf64_kib "$scratch/peak-rf64-1M.wav")
+peak_rf64_large=$(peak_rf64_kib "$scratch/peak-rf64-5G.wav")
+echo "RF64 1 MiB: $peak_rf64_small KiB, 5 GiB: $peak_rf64_large KiB"
 
 echo "== 5. a plain copy against one repair, by file size"
 copy_rounds=3
@@ -180,11 +194,16 @@ flat_small=$(core_us BM_RepairCutOff $MiB)
 flat_large=$(core_us BM_RepairCutOff $((3 * GiB)))
 flat_ratio=$(calc "$flat_large / $flat_small" 2)
 copy_ratio=$(calc "${copy_us[$GiB]} / ${repair_us[$GiB]}" 0)
+rf64_small=$(core_us BM_RepairRf64 $MiB)
+rf64_large=$(core_us BM_RepairRf64 $((5 * GiB)))
+rf64_ratio=$(calc "$rf64_large / $rf64_small" 2)
 {
   echo "| Measure | Target | Result | |"
   echo "| --- | --- | --- | --- |"
   echo "| Repair cost, 3 GiB against 1 MiB (in process, cut-off recording) | ≤ 1.5x | **${flat_ratio}x** \
 ($(calc "$flat_large" 1) µs against $(calc "$flat_small" 1) µs) | $(verdict "$flat_ratio <= 1.5") |"
+  echo "| RF64 repair cost, 5 GiB against 1 MiB (in process, ds64 left at 0 by a pipe) | ≤ 1.5x \
+| **${rf64_ratio}x** ($(calc "$rf64_large" 1) µs against $(calc "$rf64_small" 1) µs) | $(verdict "$rf64_ratio <= 1.5") |"
   echo "| \`wavheader fix\` per file against floor.c, $files files in one process | ≤ 2x | **${files_ratio}x** \
 ($wav_per_file µs against $floor_per_file µs per file; median of $rounds alternating rounds) \
 | $(verdict "$files_ratio <= 2") |"
@@ -194,6 +213,8 @@ copy_ratio=$(calc "${copy_us[$GiB]} / ${repair_us[$GiB]}" 0)
   echo "| Peak memory of \`wavheader fix\`, 3 GiB recording (1 MiB one) | < 4 MiB, flat \
 | **$peak_large KiB** ($peak_small KiB; the program alone: $peak_start KiB) \
 | $(verdict "$peak_large < 4096 && $peak_large <= $peak_small + 64") |"
+  echo "| Peak memory of \`wavheader fix\`, 5 GiB RF64 recording (1 MiB one) | flat \
+| **$peak_rf64_large KiB** ($peak_rf64_small KiB) | $(verdict "$peak_rf64_large <= $peak_rf64_small + 64") |"
   [ -n "$window_rows" ] && echo "$window_rows"
   echo
   echo "Repair and copy by file size (whole processes: median of $copy_rounds copies and $((3 * copy_rounds)) repairs; \

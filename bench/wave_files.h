@@ -165,4 +165,46 @@ inline void DamageRecording(const std::string& path, Damage damage, std::uint64_
   ::close(fd);
 }
 
+// An RF64 recording past 4 GiB as a converter writes it into a pipe: "RF64", ds64 (all sizes 0),
+// "fmt ", the data chunk (its size field 0xFFFFFFFF), sparse audio, an INFO list ending the file.
+inline constexpr std::uint64_t kRf64Ds64Sizes = 20;  // riffSize, dataSize, sampleCount: 24 bytes
+
+inline void MakeRf64Recording(const std::string& path, std::uint64_t file_size) {
+  using namespace detail;
+  const std::vector<std::uint8_t> info = InfoList(1);
+  std::vector<std::uint8_t> head;
+  PutText(head, "RF64");
+  PutLe32(head, 0xFFFFFFFF);
+  PutText(head, "WAVEds64");
+  PutLe32(head, 28);
+  head.resize(head.size() + 28, 0);
+  PutText(head, "fmt ");
+  PutLe32(head, 16);
+  PutLe16(head, 1);  // PCM
+  PutLe16(head, 1);  // mono
+  PutLe32(head, 8000);
+  PutLe32(head, 16000);
+  PutLe16(head, 2);
+  PutLe16(head, 16);
+  PutText(head, "data");
+  PutLe32(head, 0xFFFFFFFF);
+  if (file_size < head.size() + info.size() + 2 || (file_size - info.size() - head.size()) % 2)
+    throw std::invalid_argument("no RF64 recording of that size: " + std::to_string(file_size));
+
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  WriteAll(fd, head.data(), head.size(), 0);
+  WriteAll(fd, info.data(), info.size(), file_size - info.size());
+  if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+// Zeroes ds64's three sizes again, as the writer into a pipe left them.
+inline void DamageRf64Recording(const std::string& path) {
+  const std::vector<std::uint8_t> zeros(24, 0);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  detail::WriteAll(fd, zeros.data(), zeros.size(), kRf64Ds64Sizes);
+  ::close(fd);
+}
+
 }  // namespace bench

@@ -10,10 +10,14 @@ constexpr std::size_t kHeaderBytes = 8;
 constexpr std::size_t kTypeBytes = 4;
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
-bool HasType(FOURCC id) { return id == kRiff || id == kList; }
+// RIFF and LIST chunks carry a type code; so does the RF64/BW64 form at the start of a file.
+bool HasType(FOURCC id, std::uint64_t at) {
+  return id == kRiff || id == kList || (at == 0 && IsWideForm(id));
+}
 
 bool Matches(const MMCKINFO& found, FOURCC wanted_id, FOURCC wanted_type, unsigned flags) {
-  if (flags & MMIO_FINDRIFF) return found.ckid == kRiff && found.fccType == wanted_type;
+  if (flags & MMIO_FINDRIFF)
+    return (found.ckid == kRiff || IsWideForm(found.ckid)) && found.fccType == wanted_type;
   if (flags & MMIO_FINDLIST) return found.ckid == kList && found.fccType == wanted_type;
   if (flags & MMIO_FINDCHUNK) return found.ckid == wanted_id;
   return true;
@@ -30,6 +34,17 @@ ChunkReader ChunkReader::Open(const std::string& path) {
 
 ChunkReader::ChunkReader(const ByteSource& source) : source_(&source) {}
 
+void ChunkReader::ReadForm(FOURCC first_id) {
+  wide_form_ = chunkio::IsWideForm(first_id);
+  ds64_ = wide_form_ ? ReadDs64(*source_) : std::nullopt;
+}
+
+std::uint64_t ChunkReader::TrueSize(std::uint64_t at, FOURCC id, std::uint32_t size_field) const {
+  if (!ds64_ || size_field != kSizeInDs64) return size_field;
+  if (at == 0 && chunkio::IsWideForm(id)) return ds64_->riff_size;
+  return ds64_->SizeOf(id).value_or(size_field);
+}
+
 bool ChunkReader::Seek(std::uint64_t position) {
   if (!IsOpen()) return false;
   position_ = position;
@@ -41,8 +56,7 @@ ChunkResult ChunkReader::Descend(MMCKINFO& record, const MMCKINFO* parent, unsig
   const FOURCC wanted_id = record.ckid;
   const FOURCC wanted_type = record.fccType;
   const std::uint64_t file_end = source_->Size();
-  const std::uint64_t limit =
-      parent ? std::uint64_t{parent->dwDataOffset} + parent->cksize : file_end;
+  const std::uint64_t limit = parent ? DataEnd64(*parent) : file_end;
 
   std::uint64_t at = position_;
   for (;;) {
@@ -53,7 +67,7 @@ ChunkResult ChunkReader::Descend(MMCKINFO& record, const MMCKINFO* parent, unsig
     if ((flags & kStopAtUnprintableId) && !IsPrintableFourCC(header.record.ckid)) break;
     record = header.record;
     if (Matches(record, wanted_id, wanted_type, flags)) {
-      position_ = std::uint64_t{record.dwDataOffset} + (HasType(record.ckid) ? kTypeBytes : 0);
+      position_ = record.data_offset64 + header.type_bytes;
       return ChunkResult::kOk;
     }
     at = header.next;
@@ -64,7 +78,7 @@ ChunkResult ChunkReader::Descend(MMCKINFO& record, const MMCKINFO* parent, unsig
 
 ChunkResult ChunkReader::Ascend(const MMCKINFO& record) {
   if (!IsOpen()) return ChunkResult::kNotOpen;
-  position_ = ChunkEnd(record.dwDataOffset, record.cksize);
+  position_ = ChunkEnd64(record.data_offset64, record.size64);
   return ChunkResult::kOk;
 }
 
@@ -78,6 +92,7 @@ long ChunkReader::Read(std::span<std::uint8_t> buffer) {
 void ChunkReader::Close() {
   owned_.reset();
   source_ = nullptr;
+  ds64_.reset();
   ahead_.reset();
   ahead_size_ = 0;
 }
@@ -88,18 +103,25 @@ bool ChunkReader::ReadHeader(std::uint64_t at, Header& header) {
   MMCKINFO& record = header.record;
   record.ckid = LoadLe32(bytes);
   record.cksize = LoadLe32(bytes + 4);
+  // Every walk starts with the file's first header, which tells the form.
+  if (at == 0) ReadForm(record.ckid);
   std::uint64_t header_end = at + kHeaderBytes;
-  if (HasType(record.ckid)) {
+  const bool typed = HasType(record.ckid, at);
+  header.type_bytes = typed ? kTypeBytes : 0;
+  if (typed) {
     if (!ReadHeaderBytes(header_end, {bytes + kHeaderBytes, kTypeBytes})) return false;
     record.fccType = LoadLe32(bytes + kHeaderBytes);
     header_end += kTypeBytes;
   }
   const std::uint64_t data_offset = at + kHeaderBytes;
-  if (data_offset > UINT32_MAX) return false;
-  record.dwDataOffset = static_cast<std::uint32_t>(data_offset);
-  header.next = ChunkEnd(data_offset, record.cksize);
+  // A RIFF record holds 32-bit offsets only; past 4 GiB a file must be RF64 or BW64.
+  if (data_offset > UINT32_MAX && !wide_form_) return false;
+  record.dwDataOffset = static_cast<std::uint32_t>(std::min<std::uint64_t>(data_offset, UINT32_MAX));
+  record.data_offset64 = data_offset;
+  record.size64 = TrueSize(at, record.ckid, record.cksize);
+  header.next = ChunkEnd64(data_offset, record.size64);
   // An empty chunk: the next header follows at once, as in a run of zero bytes.
-  empty_chunk_end_ = (record.cksize == 0 && !HasType(record.ckid)) ? header_end : UINT64_MAX;
+  empty_chunk_end_ = (record.size64 == 0 && !typed) ? header_end : UINT64_MAX;
   return true;
 }
 

@@ -4,13 +4,18 @@
 // Positions are 64-bit and every step of a search moves forward by at least one 8-byte header,
 // so no size field can make a walk wrap around or loop: a walk ends after at most
 // (file size / 8) headers. A walk reads chunk headers only, never the data they describe.
+//
+// RF64 and BW64 files (past 4 GiB) are read too: their form is found like a RIFF form, and a
+// 32-bit size field that holds 0xFFFFFFFF takes its true size from the file's ds64 chunk.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "chunkio/byte_source.h"
+#include "chunkio/ds64.h"
 #include "chunkio/fourcc.h"
 
 namespace chunkio {
@@ -19,10 +24,15 @@ namespace chunkio {
 // cksize counts the type code.
 struct MMCKINFO {
   FOURCC ckid = 0;
-  std::uint32_t cksize = 0;
+  std::uint32_t cksize = 0;  // the size field as the file holds it
   FOURCC fccType = 0;
   std::uint32_t dwDataOffset = 0;
   std::uint32_t dwFlags = 0;
+  // Ours: the chunk's true size and data offset. In a RIFF file they equal cksize and
+  // dwDataOffset; in an RF64/BW64 file the size may come from ds64 and the offset may pass
+  // 4 GiB (dwDataOffset then holds 0xFFFFFFFF).
+  std::uint64_t size64 = 0;
+  std::uint64_t data_offset64 = 0;
 };
 
 // Search flags for Descend.
@@ -43,6 +53,10 @@ class ChunkReader {
   explicit ChunkReader(const ByteSource& source);
 
   bool IsOpen() const { return source_ != nullptr; }
+  // The file starts with "RF64" or "BW64" (known once a walk has read its first header).
+  bool HasWideForm() const { return wide_form_; }
+  // Its ds64 chunk, when it has one.
+  const std::optional<Ds64>& ds64() const { return ds64_; }
   std::uint64_t Position() const { return position_; }
 
   // Moves to an absolute position; returns false when the reader is not open.
@@ -68,16 +82,21 @@ class ChunkReader {
  private:
   struct Header {
     MMCKINFO record;
-    std::uint64_t next;  // where the chunk behind this one starts
+    std::uint64_t type_bytes;  // 4 behind a RIFF, LIST or RF64 header, else 0
+    std::uint64_t next;        // where the chunk behind this one starts
   };
 
   ChunkReader() = default;
+  void ReadForm(FOURCC first_id);
+  std::uint64_t TrueSize(std::uint64_t at, FOURCC id, std::uint32_t size_field) const;
   bool ReadHeader(std::uint64_t at, Header& header);
   bool ReadHeaderBytes(std::uint64_t at, std::span<std::uint8_t> out);
 
   std::unique_ptr<ByteSource> owned_;
   const ByteSource* source_ = nullptr;
   std::uint64_t position_ = 0;
+  bool wide_form_ = false;
+  std::optional<Ds64> ds64_;
 
   // Read-ahead, used only while a walk steps from one empty chunk to the next header (a run of
   // zero bytes, such as silence read as headers); an ordinary walk reads each header alone.
@@ -95,6 +114,17 @@ MMCKINFO DescendIntoWaveForm(ChunkReader& reader);
 // even number of bytes.
 constexpr std::uint64_t ChunkEnd(std::uint64_t data_offset, std::uint32_t size) {
   return data_offset + size + (size % 2);
+}
+// The same for a 64-bit size; a size no file can hold ends at UINT64_MAX instead of wrapping.
+constexpr std::uint64_t ChunkEnd64(std::uint64_t data_offset, std::uint64_t size) {
+  const std::uint64_t padded = size + (size % 2);
+  if (padded < size || padded > UINT64_MAX - data_offset) return UINT64_MAX;
+  return data_offset + padded;
+}
+// The end of a chunk's data as a parent's limit, without its pad byte.
+constexpr std::uint64_t DataEnd64(const MMCKINFO& record) {
+  return record.size64 > UINT64_MAX - record.data_offset64 ? UINT64_MAX
+                                                            : record.data_offset64 + record.size64;
 }
 
 }  // namespace chunkio

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <exception>
 
-#include "chunkio/fourcc.h"
-#include "cli/fields_before_repair.h"
 #include "cli/listing_values.h"
 #include "header/captions.h"
 #include "header/correction.h"
@@ -20,8 +18,6 @@ using header::CorrectionMode;
 using header::MemoryView;
 using header::ValueLabel;
 using header::WaveFile;
-
-constexpr std::uint64_t kRiffSizeField = 4;
 
 // What the window's default error box would show for an error that left a command.
 FileResult Failure(const std::exception& error) { return ErrorResult(header::ErrorBoxText(error.what())); }
@@ -48,24 +44,14 @@ std::uint64_t Number(const MemoryView& view, ValueLabel label) {
   return static_cast<std::uint64_t>(header::ParseCaption(view.Caption(label)));
 }
 
-// The sizes a correction left in the labels, with the fields as they were before it.
-SizeReport Sizes(const MemoryView& view, std::optional<std::uint32_t> riff_before,
-                 std::optional<std::uint32_t> data_before) {
+// The sizes a correction left in the labels, with the fields it wrote.
+SizeReport Sizes(const MemoryView& view, std::vector<header::FieldChange> fields) {
   SizeReport sizes;
   sizes.file_size = Number(view, ValueLabel::kSize);
   sizes.data_offset = Number(view, ValueLabel::kOffsetData);
   sizes.info_size = Number(view, ValueLabel::kInfoChunk);
-  sizes.fields = {
-      {"RIFF size", "riff_size", riff_before, Number(view, ValueLabel::kRiff)},
-      {"data size", "data_size", data_before, Number(view, ValueLabel::kData)},
-  };
+  sizes.fields = std::move(fields);
   return sizes;
-}
-
-std::uint32_t ReadField(const WaveFile& file, std::uint64_t position) {
-  std::array<std::uint8_t, 4> now{};
-  file.ReadExact(position, now);
-  return chunkio::LoadLe32(now.data());
 }
 
 void ParseListing(FileResult& result, header::LineList list) {
@@ -103,17 +89,14 @@ FileResult ListFile(const std::string& path, header::LineList list) {
 
 FileResult FixFile(const std::string& path, bool dry_run) {
   try {
-    const FieldsBeforeRepair before = ReadFieldsBeforeRepair(path);
     MemoryView view(path);
-    if (!header::CorrectFile(view, dry_run ? CorrectionMode::kDryRun : CorrectionMode::kWriteUnsynced))
-      return Refused(view);
+    std::vector<header::FieldChange> changes;
+    const CorrectionMode mode = dry_run ? CorrectionMode::kDryRun : CorrectionMode::kWriteUnsynced;
+    if (!header::CorrectFile(view, mode, &changes)) return Refused(view);
     FileResult result;
     for (const auto& [label, name] : kValueNames)
       result.lines.push_back(std::string(name) + ": " + view.Caption(label));
-    // A data chunk found elsewhere than where the correction found it: the file changed between
-    // the two looks, and what its field held is not known.
-    const bool same_data = before.data_offset == Number(view, ValueLabel::kOffsetData);
-    result.sizes = Sizes(view, before.riff_size, same_data ? before.data_size : std::nullopt);
+    result.sizes = Sizes(view, std::move(changes));
     if (result.sizes->AnyChanged()) result.status = dry_run ? Status::kWouldRepair : Status::kRepaired;
     return result;
   } catch (const std::exception& error) {
@@ -123,12 +106,11 @@ FileResult FixFile(const std::string& path, bool dry_run) {
 
 FileResult CheckFile(const std::string& path) {
   try {
-    const WaveFile file(path, WaveFile::Mode::kDryRun);
     MemoryView view(path);
-    if (!header::CorrectFile(view, CorrectionMode::kDryRun)) return Refused(view);
-    const std::uint64_t data_offset = Number(view, ValueLabel::kOffsetData);
+    std::vector<header::FieldChange> changes;
+    if (!header::CorrectFile(view, CorrectionMode::kDryRun, &changes)) return Refused(view);
     FileResult result;
-    result.sizes = Sizes(view, ReadField(file, kRiffSizeField), ReadField(file, data_offset - 4));
+    result.sizes = Sizes(view, std::move(changes));
     if (result.sizes->AnyChanged()) result.status = Status::kNeedsRepair;
     return result;
   } catch (const std::exception& error) {

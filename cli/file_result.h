@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "header/correction.h"
+
 namespace cli {
 
 enum class Status {
@@ -17,27 +19,18 @@ enum class Status {
   kError,        // the message says why
 };
 
-// A size field as the file held it and as the repair writes it. The fields form a list so that
-// a file kind with more of them (a 64-bit sample count, say) adds entries, not types.
-struct SizeField {
-  const char* name;  // in check's text: "RIFF size"
-  const char* key;   // in JSON: "riff_size"
-  std::optional<std::uint64_t> old_value;  // unknown when the file changed under the repair
-  std::uint64_t new_value = 0;
-
-  bool Changed() const { return old_value != new_value; }
-};
-
-// check and fix: the values the correction computed, and the fields it writes.
+// check and fix: the values the correction computed, and each field it writes (or would write)
+// with what the file held before, in the order of the writes. A kind of file with more fields
+// (RF64's sample count, its form) brings more entries, not more types.
 struct SizeReport {
   std::uint64_t file_size = 0;
   std::uint64_t data_offset = 0;
   std::uint64_t info_size = 0;
-  std::vector<SizeField> fields;  // in the order check names them
+  std::vector<header::FieldChange> fields;
 
   bool AnyChanged() const {
-    for (const SizeField& field : fields)
-      if (field.Changed()) return true;
+    for (const header::FieldChange& field : fields)
+      if (field.before != field.after) return true;
     return false;
   }
 };

@@ -15,8 +15,10 @@ FileSystemSync::~FileSystemSync() {
 }
 
 void FileSystemSync::Remember(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // Most runs repair files of one file system: a stat tells that one is known already.
   struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && held_.contains(info.st_dev)) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 || ::fstat(fd, &info) != 0) {
     // Renamed or removed right after its repair: its file system is no longer known.
     if (fd >= 0) ::close(fd);

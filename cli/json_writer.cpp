@@ -2,21 +2,38 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cstdint>
+
 namespace cli {
 namespace {
 
 using Json = nlohmann::ordered_json;  // keys in the order written, as README lists them
 
-Json Change(const SizeField& field) {
-  Json change;
-  change["old"] = field.old_value ? Json(*field.old_value) : Json(nullptr);
-  change["new"] = field.new_value;
-  return change;
+// A field's name as a key: "RIFF size" is "riff_size", "sample count" "sample_count".
+std::string Key(const std::string& field) {
+  std::string key = field;
+  for (char& c : key) {
+    if (c == ' ')
+      c = '_';
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// Sizes come as decimal text and become numbers; identifiers ("RF64") stay text.
+Json Value(const std::string& text) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (!text.empty() && error == std::errc() && end == text.data() + text.size()) return number;
+  return text;
 }
 
 void AddSizes(Json& object, const SizeReport& sizes) {
   object["file_size"] = sizes.file_size;
-  for (const SizeField& field : sizes.fields) object[field.key] = Change(field);
+  for (const header::FieldChange& field : sizes.fields)
+    object[Key(field.field)] = Json{{"old", Value(field.before)}, {"new", Value(field.after)}};
   object["data_offset"] = sizes.data_offset;
   object["info_size"] = sizes.info_size;
 }

@@ -14,13 +14,13 @@ void TextWriter::Write(const std::string& path, const FileResult& result) {
   }
 }
 
-// "FILE: ok", or each field that fix would change as "NAME OLD -> NEW".
+// "FILE: ok", or each field that fix would change as "NAME OLD -> NEW", in the order of the writes.
 void TextWriter::WriteCheckLine(const std::string& path, const SizeReport& sizes) {
   out_ << path << ": ";
   const char* separator = "";
-  for (const SizeField& field : sizes.fields) {
-    if (!field.Changed()) continue;
-    out_ << separator << field.name << ' ' << field.old_value.value_or(0) << " -> " << field.new_value;
+  for (const header::FieldChange& field : sizes.fields) {
+    if (field.before == field.after) continue;
+    out_ << separator << field.field << ' ' << field.before << " -> " << field.after;
     separator = ", ";
   }
   if (!sizes.AnyChanged()) out_ << "ok";

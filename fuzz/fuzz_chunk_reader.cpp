@@ -82,7 +82,10 @@ std::uint64_t SeekTarget(std::uint8_t a, std::uint8_t b, std::uint64_t size) {
   }
 }
 
-bool HasType(FOURCC id) { return id == chunkio::kRiff || id == chunkio::kList; }
+// RIFF and LIST headers carry a type; so does an RF64/BW64 form at the start of the file.
+bool HasType(FOURCC id, std::uint64_t at) {
+  return id == chunkio::kRiff || id == chunkio::kList || (at == 0 && chunkio::IsWideForm(id));
+}
 
 }  // namespace
 
@@ -147,24 +150,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A walk passes at most one header per 8 bytes of readable file, and each header costs
         // at most two reads (the header, then a list's type).
         const std::uint64_t passable = readable_end > start ? readable_end - start : 0;
-        FUZZ_CHECK(reads <= 2 * (passable / 8 + 1));
+        // The first header of the file also reads ds64 when the file is RF64 or BW64.
+        const std::uint64_t ds64_reads = start == 0 ? 1 + chunkio::kMaxDs64TableEntries : 0;
+        FUZZ_CHECK(reads <= 2 * (passable / 8 + 1) + ds64_reads);
         FUZZ_CHECK(reader.Position() >= start);
 
         if (result == ChunkResult::kOk) {
           const std::uint64_t header_start = std::uint64_t{record.dwDataOffset} - 8;
           const std::uint64_t header_end = std::uint64_t{record.dwDataOffset} +
-                                           (HasType(record.ckid) ? 4 : 0);
+                                           (HasType(record.ckid, header_start) ? 4 : 0);
           FUZZ_CHECK(record.dwDataOffset >= 8);
           FUZZ_CHECK(header_start >= start);
           FUZZ_CHECK(header_end <= file.size());  // every header byte was read
           FUZZ_CHECK(reader.Position() == header_end);
           if (parent)
-            FUZZ_CHECK(header_start <
-                       std::uint64_t{parent_copy.dwDataOffset} + parent_copy.cksize);
+            FUZZ_CHECK(header_start < chunkio::DataEnd64(parent_copy));
           if (flags & chunkio::kStopAtUnprintableId)
             FUZZ_CHECK(chunkio::IsPrintableFourCC(record.ckid));
           if (flags & chunkio::MMIO_FINDRIFF)
-            FUZZ_CHECK(record.ckid == chunkio::kRiff && record.fccType == wanted);
+            FUZZ_CHECK((record.ckid == chunkio::kRiff || chunkio::IsWideForm(record.ckid)) &&
+                       record.fccType == wanted);
           else if (flags & chunkio::MMIO_FINDLIST)
             FUZZ_CHECK(record.ckid == chunkio::kList && record.fccType == wanted);
           else if (flags & chunkio::MMIO_FINDCHUNK)
@@ -172,6 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           // The identifier and size are the file's bytes at the header.
           FUZZ_CHECK(chunkio::LoadLe32(&file[header_start]) == record.ckid);
           FUZZ_CHECK(chunkio::LoadLe32(&file[header_start + 4]) == record.cksize);
+          // The true size is the field's, save where an RF64/BW64 file's ds64 stands in for it.
+          FUZZ_CHECK(record.data_offset64 == record.dwDataOffset);
+          if (record.size64 != record.cksize) {
+            FUZZ_CHECK(record.cksize == chunkio::kSizeInDs64 && reader.HasWideForm() && reader.ds64());
+          }
           if (found.size() < 8) found.push_back(record);
         }
         break;
@@ -181,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!found.empty()) found.pop_back();
         const ChunkResult result = reader.Ascend(record);
         FUZZ_CHECK(result == (open ? ChunkResult::kOk : ChunkResult::kNotOpen));
-        if (open) FUZZ_CHECK(reader.Position() == chunkio::ChunkEnd(record.dwDataOffset, record.cksize));
+        if (open) FUZZ_CHECK(reader.Position() == chunkio::ChunkEnd64(record.data_offset64, record.size64));
         break;
       }
       case 6: {  // Read

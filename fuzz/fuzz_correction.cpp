@@ -1,13 +1,15 @@
 // The correction on a file holding the input. Whatever the bytes, it may change nothing but the
-// RIFF size (bytes 4..7) and the size field of the data chunk it found (the 4 bytes before the
-// data), and only to sound values; the file keeps its length; a dry run changes nothing and
-// reaches the same result; a second correction writes the same bytes again.
+// RIFF size (bytes 4..7), the size field of the data chunk it found (the 4 bytes before the
+// data) and, in an RF64/BW64 file, ds64's three sizes (bytes 20..43), and only to sound values: the data never ends inside or past the INFO list it found,
+// nor inside chunks that fill the file behind it. The file keeps its length; a dry run changes
+// nothing and reaches the same result; a second correction writes the same bytes again.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "chunkio/ds64.h"
 #include "chunkio/fourcc.h"
 #include "fuzz/fuzz_support.h"
 #include "header/captions.h"
@@ -40,22 +42,30 @@ Outcome Correct(const std::string& path, CorrectionMode mode) {
 }
 
 std::uint32_t Le32(const Bytes& bytes, std::size_t at) { return chunkio::LoadLe32(&bytes[at]); }
+std::uint64_t Le64(const Bytes& bytes, std::size_t at) { return chunkio::LoadLe64(&bytes[at]); }
 
-// A LIST "INFO" of `whole` bytes (header included) that ends the file exactly.
-bool ListEndsFile(const Bytes& file, std::uint64_t whole) {
-  if (whole < 12 || whole > file.size()) return false;
-  const std::size_t at = file.size() - whole;
-  return Le32(file, at) == chunkio::kList && Le32(file, at + 4) + std::uint64_t{8} == whole &&
-         Le32(file, at + 8) == chunkio::kInfo;
+// Whole chunks with printable identifiers from `from` to the end of the file, the last one's pad
+// byte allowed missing: written here again from the rule, apart from the correction's code.
+bool ChunksFillToEnd(const Bytes& file, std::uint64_t from) {
+  std::uint64_t at = from;
+  for (int n = 0; n < 1024 && at + 8 <= file.size(); ++n) {
+    for (std::size_t i = 0; i < 4; ++i)
+      if (file[at + i] < 0x20 || file[at + i] > 0x7E) return false;
+    const std::uint64_t end = at + 8 + Le32(file, at + 4);
+    if (end == file.size() || end + (end - at) % 2 == file.size()) return true;
+    at = end + (end - at) % 2;
+  }
+  return false;
 }
 
-// A LIST "INFO" of `whole` bytes (header included) at or after `from` and wholly in the file.
+// A LIST "INFO" of `whole` bytes (header included) at `from` exactly, or at or after it when
+// `exactly` is false, and wholly in the file.
 // A list whose size field is below 4 does not even hold its type code; it is taken as it comes
 // (its header and type code in the file), see tests/roundtrip/fuzz_findings_test.cpp.
-bool HasWholeList(const Bytes& file, std::uint64_t from, std::uint64_t whole) {
+bool HasWholeList(const Bytes& file, std::uint64_t from, std::uint64_t whole, bool exactly) {
   if (whole < 8) return false;
   const std::uint64_t extent = std::max<std::uint64_t>(whole, 12);
-  for (std::uint64_t at = from; at + extent <= file.size(); ++at) {
+  for (std::uint64_t at = from; at + extent <= file.size() && (!exactly || at == from); ++at) {
     if (Le32(file, at) == chunkio::kList && Le32(file, at + 4) + std::uint64_t{8} == whole &&
         Le32(file, at + 8) == chunkio::kInfo)
       return true;
@@ -94,9 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (offset_caption != header::kInitialCaption) data_offset = header::ParseCaption(offset_caption);
   const bool data_field = data_offset >= 20 && data_offset <= size;
 
-  const auto in_riff_field = [](std::size_t i) { return i >= 4 && i < 8; };
+  // RF64 and BW64 keep their sizes in ds64, 64 bits each, behind 0xFFFFFFFF in the fields.
+  const bool wide = size >= 44 && chunkio::IsWideForm(Le32(before, 0));
+  const auto in_riff_field = [&](std::size_t i) {
+    return (i >= 4 && i < 8) || (wide && i >= chunkio::kDs64RiffSizeOffset && i < chunkio::kDs64DataSizeOffset);
+  };
   const auto in_data_field = [&](std::size_t i) {
-    return data_field && i + 4 >= data_offset && i < data_offset;
+    return (data_field && i + 4 >= data_offset && i < data_offset) ||
+           (wide && i >= chunkio::kDs64DataSizeOffset && i < chunkio::kDs64TableLengthOffset);
   };
   bool riff_changed = false;
   bool data_changed = false;
@@ -105,6 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(in_riff_field(i) || in_data_field(i));
     (in_riff_field(i) ? riff_changed : data_changed) = true;
   }
+  const auto riff_size = [&](const Bytes& b) -> std::uint64_t {
+    return wide ? Le64(b, chunkio::kDs64RiffSizeOffset) : Le32(b, 4);
+  };
+  const auto data_size = [&](const Bytes& b) -> std::uint64_t {
+    const std::uint32_t field = Le32(b, data_offset - 4);
+    return wide && field == chunkio::kSizeInDs64 ? Le64(b, chunkio::kDs64DataSizeOffset) : field;
+  };
 
   // Declined before writing: not RIFF, not WAVE, too short; or an I/O error before the writes.
   const std::vector<std::string>& dialogs = done.view.Dialogs();
@@ -114,31 +136,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(after == before);
   if (done.io_error) FUZZ_CHECK(after == before);
 
-  if (riff_changed || done.corrected) FUZZ_CHECK(Le32(after, 4) == size - 8);
+  if (riff_changed || done.corrected) FUZZ_CHECK(riff_size(after) == size - 8);
+  if (wide && (riff_changed || done.corrected)) FUZZ_CHECK(Le32(after, 4) == chunkio::kSizeInDs64);
   if (data_changed) FUZZ_CHECK(done.corrected);
   if (done.corrected) {
     FUZZ_CHECK(data_field);
     // The field belongs to a chunk named "data".
     FUZZ_CHECK(Le32(before, data_offset - 8) == chunkio::kData);
-    const std::uint64_t written = Le32(after, data_offset - 4);
+    if (wide) FUZZ_CHECK(Le32(after, data_offset - 4) == chunkio::kSizeInDs64);
+    const std::uint64_t written = data_size(after);
     FUZZ_CHECK(written <= size - data_offset);
+    const std::uint64_t data_end = data_offset + written;
     const std::int64_t info = header::ParseCaption(done.view.Caption(ValueLabel::kInfoChunk));
     FUZZ_CHECK(info >= 0);
-    FUZZ_CHECK(written + static_cast<std::uint64_t>(info) == size - data_offset);
-    // What was subtracted is a whole INFO list that lies in the file behind the data's start.
-    if (info > 0) FUZZ_CHECK(HasWholeList(before, data_offset, static_cast<std::uint64_t>(info)));
-
-    // A repaired file stays as it is when corrected again, as long as the data size leads the
-    // next walk straight to the list that was subtracted: no list, or an even data size and a
-    // list that ends the file exactly. Otherwise the size (file size - data offset - list size)
-    // counts bytes behind the list, or its pad byte, as data and ends inside the list's header;
-    // the next correction may then write another size or decline. See
-    // tests/roundtrip/fuzz_findings_test.cpp.
-    if (info == 0 || (written % 2 == 0 && ListEndsFile(before, static_cast<std::uint64_t>(info)))) {
-      const Outcome again = Correct(file.path(), CorrectionMode::kWriteUnsynced);
-      FUZZ_CHECK(again.corrected);
-      FUZZ_CHECK(file.Read() == after);
+    // The stated size stands where chunks fill the file behind it (an odd one with its pad).
+    const std::uint64_t stated = data_size(before);
+    const std::uint64_t stated_end = stated > size ? UINT64_MAX : data_offset + stated + stated % 2;
+    if (stated_end < size && ChunksFillToEnd(before, stated_end)) {
+      FUZZ_CHECK(data_end == stated_end);
+    } else if (info > 0) {  // otherwise the audio runs up to the INFO list...
+      FUZZ_CHECK(HasWholeList(before, data_end, static_cast<std::uint64_t>(info), true));
+    } else {  // ...or to the end of the file
+      FUZZ_CHECK(data_end == size);
     }
+    // The list the INFO label shows is whole and lies behind the audio.
+    if (info > 0) FUZZ_CHECK(HasWholeList(before, data_end, static_cast<std::uint64_t>(info), false));
   }
+
+  // Whatever the first correction did, a second one writes nothing new.
+  Correct(file.path(), CorrectionMode::kWriteUnsynced);
+  FUZZ_CHECK(file.Read() == after);
   return 0;
 }

@@ -90,6 +90,32 @@ std::vector<std::pair<std::string, Bytes>> WaveFiles() {
   add("silence-data-0", WithLe32(Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 2, 16))
                                      .Chunk("data", Bytes(256, 0)).Build(), 40, 0));
 
+  // Chunks that editors and recorders keep behind the audio: a sound file stays as it is.
+  Riff marked = fixtures::CanonicalWave(64);
+  marked.Chunk("cue ", Bytes(28, 0)).List("adtl", {{"labl", std::string("\x01\0\0\0In", 6)}});
+  const Bytes marked_file = Tags(marked).Chunk("_PMX", Bytes(33, '<')).Build();
+  add("behind-cue-adtl-info-xmp", marked_file);
+  add("behind-cue-riff-0", WithLe32(marked_file, 4, 0));
+  add("behind-cue-data-0", WithLe32(marked_file, 40, 0));
+  Riff data_first;
+  data_first.Chunk("data", fixtures::Samples(63)).Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8));
+  add("data-before-fmt", data_first.Chunk("levl", Bytes(40, 1)).Build());
+
+  // RF64 and BW64: sizes in ds64, whole, from a pipe (ds64 all zero), stale, with a list.
+  const Bytes wide = fixtures::CanonicalRf64(96);
+  add("rf64", wide);
+  add("bw64", fixtures::CanonicalRf64(96, "BW64"));
+  Bytes piped = wide;
+  for (std::size_t at = 20; at < 44; ++at) piped[at] = 0;
+  add("rf64-ds64-zero", piped);
+  add("rf64-data-field-stale", WithLe32(wide, 76, 40));
+  Riff wide_tags;
+  wide_tags.Chunk("ds64", Bytes(28, 0)).Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16));
+  Tags(wide_tags.Chunk("data", fixtures::Samples(64)));
+  Bytes wide_tagged = fixtures::Wide(wide_tags.Build(), 2);
+  for (std::size_t at = 20; at < 44; ++at) wide_tagged[at] = 0;
+  add("rf64-info-ds64-zero", wide_tagged);
+
   // Files the correction declines, or where it stops half-way.
   add("not-riff", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
   add("too-short", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});

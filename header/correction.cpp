@@ -1,20 +1,18 @@
 #include "header/correction.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "chunkio/chunk_reader.h"
+#include "chunkio/ds64.h"
+#include "header/audio_extent.h"
 #include "header/captions.h"
-#include "header/chunk_chain.h"
+#include "header/correction_session.h"
 #include "header/errors.h"
 #include "header/size_field_text.h"
-#include "header/trailing_info.h"
-#include "header/wave_file.h"
+#include "header/wide_correction.h"
 
 namespace header {
 namespace {
@@ -26,114 +24,34 @@ constexpr std::uint64_t kRiffSizeField = 4;
 constexpr std::uint64_t kFormType = 8;
 constexpr std::uint64_t kSmallestWaveFile = 12;  // "RIFF", its size, "WAVE"
 
-WaveFile::Mode FileMode(CorrectionMode mode) {
-  return mode == CorrectionMode::kDryRun ? WaveFile::Mode::kDryRun : WaveFile::Mode::kUpdate;
-}
-
-// The file's first bytes, read in one go: a wave file's headers lie there, and the whole of a
-// short recording, its INFO list included. Dropped at every write, so it never holds bytes
-// older than the file's.
-class HeadBlock {
+// A RIFF/WAVE file: the RIFF size and the data size, each a 32-bit field.
+class RiffCorrection {
  public:
-  static constexpr std::size_t kBytes = 4 * 1024;
+  explicit RiffCorrection(CorrectionSession& session) : s_(session) {}
 
-  bool IsLoaded() const { return loaded_; }
-  void Load(const WaveFile& file, std::uint64_t file_size) {
-    size_ = file.ReadAt(0, std::span(bytes_).first(std::min<std::size_t>(file_size, kBytes)));
-    loaded_ = true;
-  }
-  void Drop() {
-    size_ = 0;
-    loaded_ = false;
-  }
-  // Copies the bytes at `position` when the block holds all of them.
-  bool Copy(std::uint64_t position, std::span<std::uint8_t> out) const {
-    if (position > size_ || out.size() > size_ - position) return false;
-    std::memcpy(out.data(), bytes_.data() + position, out.size());
-    return true;
-  }
-
- private:
-  std::array<std::uint8_t, kBytes> bytes_;  // not zeroed: only the first size_ are read
-  std::size_t size_ = 0;
-  bool loaded_ = false;
-};
-
-// The file as one analysis reads it: the size measured at the analysis' start, the head block.
-class AnalysedFile final : public chunkio::ByteSource {
- public:
-  AnalysedFile(const WaveFile& file, std::uint64_t size, const HeadBlock& head)
-      : file_(file), size_(size), head_(head) {}
-
-  std::uint64_t Size() const override { return size_; }
-
-  std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const override {
-    if (position < size_ && buffer.size() <= size_ - position && head_.Copy(position, buffer))
-      return buffer.size();
-    return file_.ReadAt(position, buffer);
-  }
-
- private:
-  const WaveFile& file_;
-  const std::uint64_t size_;
-  const HeadBlock& head_;
-};
-
-class HeaderCorrection {
- public:
-  HeaderCorrection(HeaderView& view, CorrectionMode mode)
-      : view_(view), mode_(mode), path_(view.FilePath()), file_(path_, FileMode(mode)) {}
-
-  void Run() {
-    // The size measured at the opening just now and one read of the head serve the checks and
-    // the first analysis: nothing is written before it ends.
-    const std::uint64_t file_size = file_.SizeAtOpen();
-    head_.Load(file_, file_size);
-    if (!IsRiffFile()) throw Refusal(refusal::kNotRiff);
-    CheckWaveForm(file_size);
+  void Run(std::uint64_t file_size) {
     AnalyseHeader(file_size);
-    WriteSizeField(kRiffSizeField, view_.Caption(ValueLabel::kRiffHex));
+    WriteSizeField("RIFF size", kRiffSizeField, s_.Caption(ValueLabel::kRiffHex));
     // The searches now run inside the RIFF chunk as just corrected.
-    AnalyseHeader(file_.Size());
+    AnalyseHeader(s_.SizeNow());
     if (!data_found_) throw Refusal(refusal::kNoDataChunk);
     // A list cut off by the end of the file would hide audio behind its declared size.
     if (info_past_end_) throw Refusal(refusal::kInfoListPastEnd);
-    if (Number(ValueLabel::kData) < 0) throw Refusal(refusal::kNegativeDataSize);
-    WriteSizeField(Number(ValueLabel::kOffsetData) - 4, view_.Caption(ValueLabel::kDataHex));
-    // A repair reported while its bytes sit in the page cache would be lost to a power cut.
-    if (mode_ == CorrectionMode::kWrite) file_.SyncData();
-    file_.Close();
+    if (s_.Number(ValueLabel::kData) < 0) throw Refusal(refusal::kNegativeDataSize);
+    WriteSizeField("data size", s_.Number(ValueLabel::kOffsetData) - 4,
+                   s_.Caption(ValueLabel::kDataHex));
+    s_.Finish();
   }
 
  private:
-  // Reads from the head block; what it does not hold, and every error, come from the file.
-  void ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer) const {
-    if (!head_.Copy(position, buffer)) file_.ReadExact(position, buffer);
-  }
-
-  bool IsRiffFile() {
-    std::array<std::uint8_t, 4> id{};
-    ReadExact(0, id);
-    return chunkio::LoadLe32(id.data()) == chunkio::kRiff;
-  }
-
-  // Other RIFF forms may hold several RIFF chunks; a size written into them could cut one off.
-  void CheckWaveForm(std::uint64_t file_size) {
-    if (file_size < kSmallestWaveFile) throw Refusal(refusal::kTooShort);
-    std::array<std::uint8_t, 4> form{};
-    ReadExact(kFormType, form);
-    if (chunkio::LoadLe32(form.data()) != chunkio::kWave) throw Refusal(refusal::kNotWave);
-  }
-
   // `file_size` is the size measured just before.
   void AnalyseHeader(std::uint64_t file_size) {
-    if (file_size > kMaxWaveFileSize) throw Refusal(refusal::kTooLarge);
-    Show(ValueLabel::kSize, DecimalText(static_cast<std::int64_t>(file_size)));
-    Show(ValueLabel::kRiff, DecimalText(Number(ValueLabel::kSize) - 8));
-    Show(ValueLabel::kRiffHex, SizeFieldText(Number(ValueLabel::kRiff)));
+    if (file_size > kMaxWaveFileSize) throw Refusal(refusal::kTooLargeNoRoom);
+    s_.Show(ValueLabel::kSize, DecimalText(static_cast<std::int64_t>(file_size)));
+    s_.Show(ValueLabel::kRiff, DecimalText(s_.Number(ValueLabel::kSize) - 8));
+    s_.Show(ValueLabel::kRiffHex, SizeFieldText(s_.Number(ValueLabel::kRiff)));
 
-    if (!head_.IsLoaded()) head_.Load(file_, file_size);
-    const AnalysedFile analysed(file_, file_size, head_);
+    const AnalysedFile analysed = s_.Analysed(file_size);
     ChunkReader reader(analysed);
     const MMCKINFO riff = chunkio::DescendIntoWaveForm(reader);
     MMCKINFO data{};
@@ -141,89 +59,63 @@ class HeaderCorrection {
     data_found_ = reader.Descend(data, &riff, chunkio::MMIO_FINDCHUNK) == chunkio::ChunkResult::kOk;
     info_past_end_ = false;
     if (data_found_) {
-      Show(ValueLabel::kOffsetData, DecimalText(data.dwDataOffset));
-      reader.Ascend(data);
-      const std::optional<InfoList> info = FindInfoList(analysed, reader, riff, data.dwDataOffset);
-      Show(ValueLabel::kInfoChunk, DecimalText(info ? info->whole_size : 0));
-      Show(ValueLabel::kData, DecimalText(DataSize(analysed, data, info)));
+      s_.Show(ValueLabel::kOffsetData, DecimalText(data.dwDataOffset));
+      const AudioExtent extent = MeasureAudio(analysed, reader, riff, data);
+      info_past_end_ = extent.info && extent.info->past_end;
+      s_.Show(ValueLabel::kInfoChunk, DecimalText(extent.info ? Signed(extent.info->whole_size) : 0));
+      s_.Show(ValueLabel::kData, DecimalText(Signed(extent.data_size)));
     } else {
       // Nothing to measure; the second analysis replaces these, or the command stops.
-      Show(ValueLabel::kOffsetData, "0");
-      Show(ValueLabel::kInfoChunk, "0");
-      Show(ValueLabel::kData, "0");
+      s_.Show(ValueLabel::kOffsetData, "0");
+      s_.Show(ValueLabel::kInfoChunk, "0");
+      s_.Show(ValueLabel::kData, "0");
     }
-    Show(ValueLabel::kDataHex, SizeFieldText(Number(ValueLabel::kData)));
+    s_.Show(ValueLabel::kDataHex, SizeFieldText(s_.Number(ValueLabel::kData)));
     reader.Close();
-    view_.RepaintPending();
+    s_.RepaintPending();
   }
 
-  struct InfoList {
-    std::uint64_t offset;     // of its "LIST" header
-    std::int64_t whole_size;  // header included
-  };
-
-  // The INFO list behind the data chunk, if any. The reader stands at the data chunk's end as
-  // its header states it.
-  std::optional<InfoList> FindInfoList(const AnalysedFile& analysed, ChunkReader& reader,
-                                       const MMCKINFO& riff, std::uint32_t data_offset) {
-    MMCKINFO info{};
-    info.fccType = chunkio::StringToFourCC("INFO", chunkio::MMIO_TOUPPER);
-    // When the data size is wrong the walk lands in the audio; it stops at the first identifier
-    // that is not text.
-    const unsigned flags = chunkio::MMIO_FINDLIST | chunkio::kStopAtUnprintableId;
-    if (reader.Descend(info, &riff, flags) == chunkio::ChunkResult::kOk) {
-      info_past_end_ = std::uint64_t{info.dwDataOffset} + info.cksize > analysed.Size();
-      return InfoList{std::uint64_t{info.dwDataOffset} - 8, std::int64_t{info.cksize} + 8};
-    }
-    // A recorder cut off before it patched the data size may have appended its list already;
-    // it then ends the file.
-    const auto trailing = FindTrailingInfoList(analysed, data_offset);
-    if (!trailing) return std::nullopt;
-    return InfoList{trailing->offset, std::int64_t{trailing->size} + 8};
-  }
-
-  // Where the audio ends, as the size the data chunk should state. A repair must not make a
-  // sound file worse, so the stated size stands whenever whole chunks (markers, tags, peak
-  // levels...) fill the rest of the file behind it; an odd size then gains its pad byte. Else
-  // the audio runs up to the INFO list, or else to the end of the file.
-  std::int64_t DataSize(const AnalysedFile& analysed, const MMCKINFO& data,
-                        const std::optional<InfoList>& info) const {
-    const std::uint64_t stated_end = chunkio::ChunkEnd(data.dwDataOffset, data.cksize);
-    if (stated_end < analysed.Size() && ChunksFillToEnd(analysed, stated_end))
-      return static_cast<std::int64_t>(stated_end - data.dwDataOffset);
-    if (info) return static_cast<std::int64_t>(info->offset - data.dwDataOffset);
-    return Number(ValueLabel::kSize) - Number(ValueLabel::kOffsetData);
-  }
-
-  void WriteSizeField(std::int64_t position, const std::string& size_field_text) {
-    head_.Drop();
-    file_.CheckStillAt(path_);
+  void WriteSizeField(const char* field, std::int64_t position, const std::string& size_field_text) {
     const std::array<std::uint8_t, 4> bytes = DecodeSizeField(size_field_text);
-    file_.WriteExact(static_cast<std::uint64_t>(position), bytes);
+    s_.WriteField(field, FieldKind::kSize32, static_cast<std::uint64_t>(position), bytes);
   }
 
   // A size as its field's bytes; a negative one as its 32-bit two's complement.
   static std::string SizeFieldText(std::int64_t value) {
     return EncodeSizeField(static_cast<std::uint32_t>(value));
   }
+  static std::int64_t Signed(std::uint64_t value) { return static_cast<std::int64_t>(value); }
 
-  std::int64_t Number(ValueLabel label) const { return ParseCaption(view_.Caption(label)); }
-  void Show(ValueLabel label, const std::string& text) { view_.SetCaption(label, text); }
-
-  HeaderView& view_;
-  const CorrectionMode mode_;
-  const std::string path_;  // read once: every step works on the file chosen at the click
-  WaveFile file_;
-  HeadBlock head_;
+  CorrectionSession& s_;
   bool data_found_ = false;
   bool info_past_end_ = false;  // the INFO list found reaches past the end of the file
 };
 
+void Correct(CorrectionSession& session) {
+  const std::uint64_t file_size = session.SizeAtOpen();
+  const chunkio::FOURCC form = session.ReadLe32(0);
+  if (form != chunkio::kRiff && !chunkio::IsWideForm(form)) throw Refusal(refusal::kNotRiff);
+  // Other RIFF forms may hold several RIFF chunks; a size written into them could cut one off.
+  if (file_size < kSmallestWaveFile) throw Refusal(refusal::kTooShort);
+  if (session.ReadLe32(kFormType) != chunkio::kWave) throw Refusal(refusal::kNotWave);
+
+  if (chunkio::IsWideForm(form)) {
+    CorrectWideFile(session, file_size);
+  } else if (file_size > kMaxWaveFileSize) {
+    // Its sizes no longer fit a RIFF header; a JUNK chunk kept for it makes room for ds64.
+    if (!HasRoomForDs64(session)) throw Refusal(refusal::kTooLargeNoRoom);
+    PromoteToRf64(session, file_size);
+  } else {
+    RiffCorrection(session).Run(file_size);
+  }
+}
+
 }  // namespace
 
-bool CorrectFile(HeaderView& view, CorrectionMode mode) {
+bool CorrectFile(HeaderView& view, CorrectionMode mode, std::vector<FieldChange>* changes) {
   try {
-    HeaderCorrection(view, mode).Run();
+    CorrectionSession session(view, mode, changes);
+    Correct(session);
     return true;
   } catch (const Refusal& refusal) {
     view.ShowErrorDialog(refusal.what());

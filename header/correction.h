@@ -1,9 +1,17 @@
 #pragma once
-// "Corriger un fichier": rewrites a wave file's two size fields in place. The RIFF size becomes
-// the file size less 8. The data size stays as stated when whole chunks (markers, tags...) fill
-// the file behind the data; otherwise the audio runs up to the INFO list behind it, or to the
-// end of the file. Every number goes through the view's value labels: the analysis writes
-// captions and the writes parse them back.
+// "Corriger un fichier": rewrites a wave file's size fields in place. The RIFF size becomes the
+// file size less 8. The data size stays as stated when whole chunks (markers, tags...) fill the
+// file behind the data; otherwise the audio runs up to the INFO list behind it, or to the end of
+// the file. Every number goes through the view's value labels: the analysis writes captions and
+// the writes parse them back.
+//
+// RF64 and BW64 files get the same sizes in their ds64 chunk, with the sample count, and
+// 0xFFFFFFFF in their 32-bit size fields. A RIFF file past 4 GiB whose first chunk is a JUNK
+// chunk with room for ds64 is turned into RF64 in place.
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "header/header_view.h"
 
@@ -18,10 +26,21 @@ enum class CorrectionMode {
 // The largest file whose RIFF size (file size less 8) a 32-bit size field can hold.
 inline constexpr std::uint64_t kMaxWaveFileSize = 0xFFFF'FFFFull + 8;
 
+// One field a correction wrote, with what it held before and what it holds now: sizes in
+// decimal, identifiers as their four characters.
+struct FieldChange {
+  std::string field;  // "RIFF size", "data size", "sample count", "form", "JUNK chunk"...
+  std::string before;
+  std::string after;
+  bool operator==(const FieldChange&) const = default;
+};
+
 // Runs the correction on the view's file. A file it declines (not RIFF, not WAVE, too short or
 // too large, no data chunk, a negative data size, replaced meanwhile) gets the error dialog and
 // false. I/O and conversion errors are raised for the caller's default error box. Returns true
-// when both size fields were written.
-bool CorrectFile(HeaderView& view, CorrectionMode mode = CorrectionMode::kWrite);
+// when every size field was written. `changes`, when given, receives each field written, in
+// the order of the writes, also those that kept their value.
+bool CorrectFile(HeaderView& view, CorrectionMode mode = CorrectionMode::kWrite,
+                 std::vector<FieldChange>* changes = nullptr);
 
 }  // namespace header

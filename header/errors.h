@@ -47,8 +47,13 @@ inline constexpr const char* kNotRiff = "Fichier non-RIFF. Processus annulé.";
 inline constexpr const char* kTooShort =
     "Fichier trop court pour un en-tête WAVE (moins de 12 octets). Processus annulé.";
 inline constexpr const char* kNotWave = "Fichier RIFF non-WAVE. Processus annulé.";
-inline constexpr const char* kTooLarge =
-    "Fichier trop grand : une taille RIFF ne peut dépasser 4 Go. Processus annulé.";
+inline constexpr const char* kTooLargeNoRoom =
+    "Fichier de plus de 4 Go : ses tailles ne tiennent pas dans un en-tête RIFF, et il n'a pas "
+    "la place d'un en-tête RF64 (un chunk JUNK d'au moins 28 octets juste après WAVE). Il ne peut "
+    "être corrigé sur place. Processus annulé.";
+inline constexpr const char* kNoDs64 =
+    "Fichier RF64 sans chunk ds64 juste après WAVE : ses tailles ne peuvent être corrigées. "
+    "Processus annulé.";
 inline constexpr const char* kNoDataChunk =
     "Aucun chunk data trouvé : seule la taille RIFF a été corrigée.";
 inline constexpr const char* kNegativeDataSize =

@@ -12,12 +12,19 @@ namespace {
 using chunkio::ChunkReader;
 using chunkio::MMCKINFO;
 
-// Every number in the listings is printed as "%d": signed 32-bit.
-std::string ChunkLine(const char* name, const MMCKINFO& record) {
+// A RIFF file's numbers are printed as "%d": signed 32-bit, as its fields hold them. An RF64 or
+// BW64 file's are its true 64-bit offsets and sizes.
+std::string ChunkLine(const char* name, const MMCKINFO& record, const ChunkReader& reader) {
   char line[96];
-  std::snprintf(line, sizeof line, "%s: Offset: %d - Size %d", name,
-                static_cast<std::int32_t>(record.dwDataOffset),
-                static_cast<std::int32_t>(record.cksize));
+  if (reader.HasWideForm()) {
+    std::snprintf(line, sizeof line, "%s: Offset: %llu - Size %llu", name,
+                  static_cast<unsigned long long>(record.data_offset64),
+                  static_cast<unsigned long long>(record.size64));
+  } else {
+    std::snprintf(line, sizeof line, "%s: Offset: %d - Size %d", name,
+                  static_cast<std::int32_t>(record.dwDataOffset),
+                  static_cast<std::int32_t>(record.cksize));
+  }
   return line;
 }
 
@@ -50,7 +57,7 @@ struct WaveFormat {
 };
 constexpr std::size_t kWaveFormatBytes = 14;
 
-WaveFormat ReadWaveFormat(ChunkReader& reader, std::uint32_t chunk_size) {
+WaveFormat ReadWaveFormat(ChunkReader& reader, std::uint64_t chunk_size) {
   std::uint8_t bytes[kWaveFormatBytes] = {};
   const std::size_t wanted = chunk_size < kWaveFormatBytes ? chunk_size : kWaveFormatBytes;
   reader.Read({bytes, wanted});
@@ -69,24 +76,24 @@ void ListHeader(HeaderView& view) {
   reader.Seek(0);
   MMCKINFO riff = TypedSearch("RIFF");
   reader.Descend(riff, nullptr, chunkio::MMIO_FINDRIFF);
-  view.AddLine(kList, ChunkLine("RIFF", riff));
+  view.AddLine(kList, ChunkLine("RIFF", riff, reader));
 
   riff = chunkio::DescendIntoWaveForm(reader);
-  view.AddLine(kList, ChunkLine("WAVE", riff));
+  view.AddLine(kList, ChunkLine("WAVE", riff, reader));
 
   MMCKINFO sub = ChunkSearch("fmt ");
   reader.Descend(sub, &riff, chunkio::MMIO_FINDCHUNK);
-  view.AddLine(kList, ChunkLine("fmt ", sub));
+  view.AddLine(kList, ChunkLine("fmt ", sub, reader));
   reader.Ascend(sub);
 
   sub = ChunkSearch("data");
   reader.Descend(sub, &riff, chunkio::MMIO_FINDCHUNK);
-  view.AddLine(kList, ChunkLine("data ", sub));
+  view.AddLine(kList, ChunkLine("data ", sub, reader));
 
   riff = chunkio::DescendIntoWaveForm(reader);
   MMCKINFO info = TypedSearch("INFO");
   const bool found = reader.Descend(info, &riff, chunkio::MMIO_FINDLIST) == chunkio::ChunkResult::kOk;
-  view.AddLine(kList, ChunkLine("info ", found ? info : MMCKINFO{}));
+  view.AddLine(kList, ChunkLine("info ", found ? info : MMCKINFO{}, reader));
   reader.Close();
 }
 
@@ -97,9 +104,9 @@ void ListWaveFormat(HeaderView& view) {
   const MMCKINFO riff = chunkio::DescendIntoWaveForm(reader);
   MMCKINFO fmt = ChunkSearch("fmt ");
   const bool found = reader.Descend(fmt, &riff, chunkio::MMIO_FINDCHUNK) == chunkio::ChunkResult::kOk;
-  view.AddLine(kList, ChunkLine("fmt ", fmt));
+  view.AddLine(kList, ChunkLine("fmt ", fmt, reader));
 
-  const WaveFormat format = found ? ReadWaveFormat(reader, fmt.cksize) : WaveFormat{};
+  const WaveFormat format = found ? ReadWaveFormat(reader, fmt.size64) : WaveFormat{};
   view.AddLine(kList, FieldLine("AvgBytesPerSec", static_cast<std::int32_t>(format.nAvgBytesPerSec)));
   view.AddLine(kList, FieldLine("BlockAlign", format.nBlockAlign));
   view.AddLine(kList, FieldLine("Channels", format.nChannels));

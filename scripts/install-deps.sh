@@ -8,7 +8,7 @@ case "${1:-test}" in
   run) ;;
   test)
     need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils imagemagick sox
-           clang libclang-rt-14-dev) ;;
+           clang libclang-rt-14-dev ffmpeg sndfile-programs) ;;
   bench)
     need+=(libbenchmark-dev gnuplot-nox time sox) ;;
   *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;

@@ -234,7 +234,7 @@ std::vector<FailureCase> FailureCases() {
          std::filesystem::resize_file(p, header::kMaxWaveFileSize + 1);  // sparse
          return p;
        },
-       r::kTooLarge, true, false},
+       r::kTooLargeNoRoom, true, false},
       {"NoDataChunk",
        [](auto& d) { return d.Write("f.wav", Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).RiffSize(0).Build()); },
        r::kNoDataChunk, true, true},

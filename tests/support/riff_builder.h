@@ -5,6 +5,7 @@
 //
 // Build() writes the true RIFF size unless RiffSize() named another one.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -112,6 +113,46 @@ inline Riff CanonicalWave(std::size_t data_bytes, std::uint32_t rate = 8000, std
   Riff riff;
   riff.Chunk("fmt ", PcmFormat(rate, channels, bits)).Chunk("data", Samples(data_bytes));
   return riff;
+}
+
+inline void SetLe64(Bytes& bytes, std::size_t at, std::uint64_t v) {
+  SetLe32(bytes, at, static_cast<std::uint32_t>(v));
+  SetLe32(bytes, at + 4, static_cast<std::uint32_t>(v >> 32));
+}
+inline std::uint64_t GetLe64(const Bytes& bytes, std::size_t at) {
+  return GetLe32(bytes, at) | std::uint64_t{GetLe32(bytes, at + 4)} << 32;
+}
+
+// Where a chunk's size field lies: the first chunk with that identifier behind "WAVE".
+inline std::size_t SizeFieldOf(const Bytes& file, const std::string& id) {
+  for (std::size_t at = 12; at + 8 <= file.size();) {
+    const std::uint32_t size = GetLe32(file, at + 4);
+    if (std::string(file.begin() + at, file.begin() + at + 4) == id) return at + 4;
+    at += 8 + size + size % 2;
+  }
+  return 0;
+}
+
+// A well-formed RIFF file, made RF64 (or BW64): the form identifier, both 32-bit size fields
+// 0xFFFFFFFF, and the true sizes in the ds64 chunk that must be its first chunk (28 bytes).
+// The sample count is the data size / `block_align`.
+inline Bytes Wide(Bytes riff, std::uint16_t block_align, const std::string& form = "RF64") {
+  const std::size_t data_field = SizeFieldOf(riff, "data");
+  const std::uint32_t data_size = GetLe32(riff, data_field);
+  std::copy(form.begin(), form.end(), riff.begin());
+  SetLe32(riff, 4, 0xFFFFFFFF);
+  SetLe32(riff, data_field, 0xFFFFFFFF);
+  SetLe64(riff, 20, riff.size() - 8);
+  SetLe64(riff, 28, data_size);
+  SetLe64(riff, 36, data_size / block_align);
+  return riff;
+}
+
+// The usual RF64 layout: ds64 at 12 (28 bytes), "fmt " of 16 at 48, data header at 72.
+inline Bytes CanonicalRf64(std::size_t data_bytes, const std::string& form = "RF64") {
+  Riff riff;
+  riff.Chunk("ds64", Bytes(28, 0)).Chunk("fmt ", PcmFormat(8000, 1, 16)).Chunk("data", Samples(data_bytes));
+  return Wide(riff.Build(), 2, form);
 }
 
 }  // namespace fixtures

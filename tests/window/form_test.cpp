@@ -365,6 +365,13 @@ class FormTest : public QObject {
     QTest::newRow("cue chunk behind the data, RIFF size 0")
         << marked_stale << marked.Build()
         << QStringList{"1036", "1028", "04040000", "44", "956", "BC030000", "0"};
+    // An RF64 file written into a pipe: the sizes go into ds64; the Hexa labels show the bytes
+    // of the 32-bit fields, which point there.
+    Bytes piped = fixtures::CanonicalRf64(956);
+    for (std::size_t at = 20; at < 44; ++at) piped[at] = 0;
+    QTest::newRow("RF64 with ds64 left at 0")
+        << piped << fixtures::CanonicalRf64(956)
+        << QStringList{"1036", "1028", "FFFFFFFF", "80", "956", "FFFFFFFF", "0"};
   }
   void correctionShowsItsNumbersAndRepairsTheFile() {
     QFETCH(Bytes, damaged);

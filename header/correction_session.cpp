@@ -1,0 +1,79 @@
+#include "header/correction_session.h"
+
+#include <array>
+
+#include "chunkio/ds64.h"
+#include "header/captions.h"
+
+namespace header {
+namespace {
+
+WaveFile::Mode FileMode(CorrectionMode mode) {
+  return mode == CorrectionMode::kDryRun ? WaveFile::Mode::kDryRun : WaveFile::Mode::kUpdate;
+}
+
+std::string FieldText(FieldKind kind, std::span<const std::uint8_t> bytes) {
+  switch (kind) {
+    case FieldKind::kSize32:
+      return std::to_string(chunkio::LoadLe32(bytes.data()));
+    case FieldKind::kSize64:
+      return std::to_string(chunkio::LoadLe64(bytes.data()));
+    case FieldKind::kIdentifier:
+      break;
+  }
+  return chunkio::FourCCChars(chunkio::LoadLe32(bytes.data()));
+}
+
+}  // namespace
+
+CorrectionSession::CorrectionSession(HeaderView& view, CorrectionMode mode,
+                                     std::vector<FieldChange>* changes)
+    : view_(view), mode_(mode), path_(view.FilePath()), file_(path_, FileMode(mode)),
+      changes_(changes) {
+  head_.Load(file_, file_.SizeAtOpen());
+}
+
+void CorrectionSession::ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer) {
+  if (!head_.Copy(position, buffer)) file_.ReadExact(position, buffer);
+}
+
+std::uint32_t CorrectionSession::ReadLe32(std::uint64_t position) {
+  std::array<std::uint8_t, 4> bytes{};
+  ReadExact(position, bytes);
+  return chunkio::LoadLe32(bytes.data());
+}
+
+AnalysedFile CorrectionSession::Analysed(std::uint64_t file_size) {
+  if (!head_.IsLoaded()) head_.Load(file_, file_size);
+  return AnalysedFile(file_, file_size, head_);
+}
+
+std::int64_t CorrectionSession::Number(ValueLabel label) const {
+  return ParseCaption(view_.Caption(label));
+}
+
+void CorrectionSession::WriteField(const char* field, FieldKind kind, std::uint64_t position,
+                                   std::span<const std::uint8_t> bytes) {
+  head_.Drop();
+  file_.CheckStillAt(path_);
+  if (changes_ && field) {
+    std::vector<std::uint8_t> before(bytes.size());
+    file_.ReadExact(position, before);
+    changes_->push_back({field, FieldText(kind, before), FieldText(kind, bytes)});
+  }
+  file_.WriteExact(position, bytes);
+}
+
+void CorrectionSession::Finish() {
+  // A repair reported while its bytes sit in the page cache would be lost to a power cut.
+  if (mode_ == CorrectionMode::kWrite) file_.SyncData();
+  file_.Close();
+}
+
+std::vector<std::uint8_t> Le64Bytes(std::uint64_t value) {
+  std::vector<std::uint8_t> bytes(8);
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return bytes;
+}
+
+}  // namespace header

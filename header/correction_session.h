@@ -1,0 +1,61 @@
+#pragma once
+// What every step of one correction shares: the view whose labels store the numbers, the file
+// opened once at the click, its head block, and the record of the fields written.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "header/analysed_file.h"
+#include "header/correction.h"
+#include "header/header_view.h"
+#include "header/wave_file.h"
+
+namespace header {
+
+// How a written field's old and new bytes read as text.
+enum class FieldKind { kSize32, kSize64, kIdentifier };
+
+class CorrectionSession {
+ public:
+  CorrectionSession(HeaderView& view, CorrectionMode mode, std::vector<FieldChange>* changes);
+
+  // The size measured at the opening and one read of the head serve the checks and the first
+  // analysis: nothing is written before it ends.
+  std::uint64_t SizeAtOpen() const { return file_.SizeAtOpen(); }
+  std::uint64_t SizeNow() const { return file_.Size(); }
+
+  // Reads from the head block; what it does not hold, and every error, come from the file.
+  void ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer);
+  std::uint32_t ReadLe32(std::uint64_t position);
+
+  // The file as an analysis that starts now reads it.
+  AnalysedFile Analysed(std::uint64_t file_size);
+
+  std::string Caption(ValueLabel label) const { return view_.Caption(label); }
+  std::int64_t Number(ValueLabel label) const;
+  void Show(ValueLabel label, const std::string& text) { view_.SetCaption(label, text); }
+  void RepaintPending() { view_.RepaintPending(); }
+
+  // Writes `bytes` at `position` into the file that was analysed, after checking that the path
+  // still names it. A null `field` is not recorded as a change (filler bytes).
+  void WriteField(const char* field, FieldKind kind, std::uint64_t position,
+                  std::span<const std::uint8_t> bytes);
+
+  // The repair is on the disk (for kWrite) and the file closed.
+  void Finish();
+
+ private:
+  HeaderView& view_;
+  const CorrectionMode mode_;
+  const std::string path_;  // read once: every step works on the file chosen at the click
+  WaveFile file_;
+  HeadBlock head_;
+  std::vector<FieldChange>* changes_;
+};
+
+// A value's bytes as a little-endian field stores them.
+std::vector<std::uint8_t> Le64Bytes(std::uint64_t value);
+
+}  // namespace header

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# `wavheader fix` makes its repairs durable before it exits: one sync of each file system it
+# wrote to, whatever the number of files; a failing sync is an error (exit 2). check, header,
+# format and fix --dry-run never sync. A preloaded shim counts and fails the sync calls.
+#
+#   sync_test.sh WAVHEADER SHIM WORKDIR
+set -uo pipefail
+wavheader=$1 shim=$2 work=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+# Sanitizer builds want their runtime first; the shim only adds four functions.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+damaged() {  # FILE: a 1,000-byte recording with both size fields 0
+  { printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0'
+    printf 'data\0\0\0\0'; head -c 956 /dev/zero | tr '\0' '\200'; } >"$1"
+}
+run() {  # EXPECTED_STATUS EXPECTED_SYNC_LOG ARGS...: runs wavheader under the shim
+  local status=$1 log=$2
+  shift 2
+  rm -f sync.log
+  LD_PRELOAD=$shim SYNC_LOG=$PWD/sync.log "$wavheader" "$@" >out.txt 2>err.txt
+  local got=$?
+  [ "$got" = "$status" ] || fail "$*: exit $got, expected $status ($(cat err.txt))"
+  [ "$(cat sync.log 2>/dev/null | tr '\n' ' ')" = "$log" ] || \
+    fail "$*: syncs '$(cat sync.log 2>/dev/null | tr '\n' ' ')', expected '$log'"
+}
+
+for f in a b c; do damaged $f.wav; done
+run 1 "" check a.wav b.wav
+run 0 "" fix --dry-run a.wav b.wav
+run 0 "" header a.wav
+run 0 "" format a.wav
+run 0 "syncfs " fix a.wav b.wav c.wav        # three files, one file system: one sync
+run 0 "" check a.wav b.wav c.wav             # and they are repaired
+
+damaged d.wav
+SYNC_FAIL=1 run 2 "syncfs " fix d.wav
+grep -qx "wavheader: d.wav: I/O error 5 (its repair may not be on disk)" err.txt || \
+  fail "failing sync: stderr '$(cat err.txt)'"
+
+((failures == 0)) && echo "syncs as expected"
+exit $((failures > 0))

@@ -1,0 +1,266 @@
+// The correction of RF64 and BW64 files in their ds64 chunk, and the promotion of a RIFF file
+// past 4 GiB into RF64. Small files are built in code; files past 4 GiB are sparse: a header, a
+// hole of silence, sometimes a tail.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "header/correction.h"
+#include "header/errors.h"
+#include "header/header_view.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Riff;
+using header::FieldChange;
+using header::MemoryView;
+using header::ValueLabel;
+
+// The 32-bit fields and the three ds64 sizes of the usual RF64 layout.
+constexpr std::size_t kRiffField = 4, kDs64Riff = 20, kDs64Data = 28, kDs64Samples = 36;
+constexpr std::size_t kDataField = 76;  // ds64 at 12, "fmt " at 48, data header at 72
+
+Riff Layout() {
+  Riff riff;
+  riff.Chunk("ds64", Bytes(28, 0)).Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16));
+  return riff;
+}
+
+struct WideCase {
+  const char* name;
+  Bytes good;
+  std::function<void(Bytes&)> damage;
+};
+void PrintTo(const WideCase& c, std::ostream* out) { *out << c.name; }
+
+void Ds64(Bytes& b, std::uint64_t riff, std::uint64_t data, std::uint64_t samples) {
+  fixtures::SetLe64(b, kDs64Riff, riff);
+  fixtures::SetLe64(b, kDs64Data, data);
+  fixtures::SetLe64(b, kDs64Samples, samples);
+}
+
+std::vector<WideCase> WideCases() {
+  const Bytes plain = fixtures::CanonicalRf64(1000);
+  Riff tagged_riff = Layout();
+  tagged_riff.Chunk("data", fixtures::Samples(1000)).List("INFO", {{"INAM", "Réunion"}});
+  const Bytes tagged = fixtures::Wide(tagged_riff.Build(), 2);
+  Riff marked_riff = Layout();
+  marked_riff.Chunk("data", fixtures::Samples(1000)).Chunk("cue ", Bytes(28, 0));
+  const Bytes marked = fixtures::Wide(marked_riff.Build(), 2);
+  const auto nothing = [](Bytes&) {};
+  return {
+      {"healthy", plain, nothing},
+      {"healthy_bw64", fixtures::CanonicalRf64(1000, "BW64"), nothing},
+      {"healthy_with_cue", marked, nothing},
+      // Written into a pipe: the writer could not go back to fill in ds64.
+      {"ds64_zero", plain, [](Bytes& b) { Ds64(b, 0, 0, 0); }},
+      {"ds64_zero_bw64", fixtures::CanonicalRf64(1000, "BW64"), [](Bytes& b) { Ds64(b, 0, 0, 0); }},
+      {"ds64_stale", plain, [](Bytes& b) { Ds64(b, 500, 400, 200); }},
+      {"fields_zero", plain,
+       [](Bytes& b) {
+         fixtures::SetLe32(b, kRiffField, 0);
+         fixtures::SetLe32(b, kDataField, 0);
+       }},
+      {"info_list_ends_file_ds64_zero", tagged, [](Bytes& b) { Ds64(b, 0, 0, 0); }},
+      {"cue_behind_riff_size_zero", marked, [](Bytes& b) { fixtures::SetLe64(b, kDs64Riff, 0); }},
+  };
+}
+
+class WideRepair : public ::testing::TestWithParam<WideCase> {
+ protected:
+  fixtures::TempDir dir_;
+};
+
+TEST_P(WideRepair, GivesBackTheGoodFileAndSettles) {
+  const WideCase& c = GetParam();
+  Bytes damaged = c.good;
+  c.damage(damaged);
+  const std::string path = dir_.Write("f.wav", damaged);
+  MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view)) << testing::PrintToString(view.Dialogs());
+  EXPECT_TRUE(fixtures::ReadFile(path) == c.good);
+  EXPECT_EQ(view.Caption(ValueLabel::kRiff), std::to_string(c.good.size() - 8));
+  EXPECT_EQ(view.Caption(ValueLabel::kRiffHex), "FFFFFFFF");
+  EXPECT_EQ(view.Caption(ValueLabel::kOffsetData), "80");
+  EXPECT_EQ(view.Caption(ValueLabel::kData), "1000");
+  EXPECT_EQ(view.Caption(ValueLabel::kDataHex), "FFFFFFFF");
+
+  std::vector<FieldChange> again;
+  ASSERT_TRUE(header::CorrectFile(view, header::CorrectionMode::kWrite, &again));
+  EXPECT_TRUE(fixtures::ReadFile(path) == c.good);
+  for (const FieldChange& change : again) EXPECT_EQ(change.before, change.after) << change.field;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WideRepair, ::testing::ValuesIn(WideCases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(WideCorrection, NamesEveryFieldItWrites) {
+  fixtures::TempDir dir;
+  Bytes file = fixtures::CanonicalRf64(1000);
+  Ds64(file, 0, 0, 0);
+  MemoryView view(dir.Write("f.wav", file));
+  std::vector<FieldChange> changes;
+  ASSERT_TRUE(header::CorrectFile(view, header::CorrectionMode::kDryRun, &changes));
+  EXPECT_EQ(changes, (std::vector<FieldChange>{{"RIFF size field", "4294967295", "4294967295"},
+                                               {"RIFF size", "0", "1072"},
+                                               {"data size", "0", "1000"},
+                                               {"sample count", "0", "500"},
+                                               {"data size field", "4294967295", "4294967295"}}));
+}
+
+// The sample count is the data size over the block size for PCM and IEEE float audio, plain or
+// extensible; other formats keep theirs.
+TEST(WideCorrection, SampleCountOnlyForPcmAndFloat) {
+  const auto format = [](std::uint16_t tag, std::uint16_t sub_tag, std::uint8_t guid_end) {
+    Bytes fmt = fixtures::PcmFormat(8000, 2, 16);  // block of 4 bytes
+    fixtures::SetLe32(fmt, 0, tag | 2u << 16);
+    if (tag == 0xFFFE) {
+      fixtures::PutLe16(fmt, 22);
+      fixtures::PutLe16(fmt, 16);
+      fixtures::PutLe32(fmt, 3);
+      fixtures::PutLe16(fmt, sub_tag);
+      const std::uint8_t guid_tail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B};
+      fmt.insert(fmt.end(), std::begin(guid_tail), std::end(guid_tail));
+      fmt.push_back(guid_end);
+    }
+    return fmt;
+  };
+  struct Row {
+    const char* name;
+    Bytes fmt;
+    std::uint64_t samples;  // afterwards; 7 where it is left alone
+  };
+  const Row rows[] = {
+      {"pcm", format(1, 0, 0), 250},
+      {"float", format(3, 0, 0), 250},
+      {"extensible_pcm", format(0xFFFE, 1, 0x71), 250},
+      {"extensible_float", format(0xFFFE, 3, 0x71), 250},
+      {"alaw", format(6, 0, 0), 7},
+      {"extensible_other_guid", format(0xFFFE, 1, 0x72), 7},
+  };
+  fixtures::TempDir dir;
+  for (const Row& row : rows) {
+    Riff riff;
+    riff.Chunk("ds64", Bytes(28, 0)).Chunk("fmt ", row.fmt).Chunk("data", fixtures::Samples(1000));
+    Bytes file = fixtures::Wide(riff.Build(), 4);
+    Ds64(file, 0, 0, 7);
+    const std::string path = dir.Write("f.wav", file);
+    MemoryView view(path);
+    ASSERT_TRUE(header::CorrectFile(view)) << row.name;
+    EXPECT_EQ(fixtures::GetLe64(fixtures::ReadFile(path), kDs64Samples), row.samples) << row.name;
+  }
+}
+
+TEST(WideCorrection, DeclinesAnRf64FileWithoutDs64) {
+  fixtures::TempDir dir;
+  Bytes file = fixtures::CanonicalRf64(1000);
+  std::copy_n("JUNK", 4, file.begin() + 12);
+  const std::string path = dir.Write("f.wav", file);
+  MemoryView view(path);
+  EXPECT_FALSE(header::CorrectFile(view));
+  EXPECT_EQ(view.Dialogs(), std::vector<std::string>{header::refusal::kNoDs64});
+  EXPECT_TRUE(fixtures::ReadFile(path) == file);
+}
+
+// ---- Past 4 GiB: sparse files ----------------------------------------------------------------
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+// Writes `bytes` at `at` into the file, which grows as needed (the gap stays a hole).
+void WriteAt(const std::string& path, std::uint64_t at, const Bytes& bytes) {
+  if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary);
+  std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(static_cast<std::streamoff>(at));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+Bytes ReadAt(const std::string& path, std::uint64_t at, std::size_t n) {
+  Bytes bytes(n);
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(at));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(n));
+  return bytes;
+}
+
+TEST(PastFourGiB, Rf64WithAnInfoListEndingTheFile) {
+  fixtures::TempDir dir;
+  const std::string path = (dir.path() / "long.wav").string();
+  Bytes head = fixtures::CanonicalRf64(0);
+  Ds64(head, 0, 0, 0);  // cut off before ds64 was filled in
+  const std::uint64_t data = 5 * kGiB;
+  const Bytes info = Riff().List("INFO", {{"INAM", "Réunion"}}).Build();
+  const Bytes list(info.begin() + 12, info.end());
+  WriteAt(path, 0, head);
+  WriteAt(path, head.size() + data, list);
+  const std::uint64_t size = std::filesystem::file_size(path);
+
+  MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view)) << testing::PrintToString(view.Dialogs());
+  const Bytes after = ReadAt(path, 0, head.size());
+  EXPECT_EQ(fixtures::GetLe64(after, kDs64Riff), size - 8);
+  EXPECT_EQ(fixtures::GetLe64(after, kDs64Data), data);
+  EXPECT_EQ(fixtures::GetLe64(after, kDs64Samples), data / 2);
+  EXPECT_EQ(view.Caption(ValueLabel::kData), std::to_string(data));
+  EXPECT_EQ(view.Caption(ValueLabel::kInfoChunk), std::to_string(list.size()));
+  EXPECT_TRUE(ReadAt(path, head.size() + data, list.size()) == list);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+}
+
+// A long recording cut off with a JUNK chunk kept for ds64, as converters reserve it.
+Bytes RiffWithJunk(std::uint32_t junk_bytes) {
+  Riff riff;
+  riff.Chunk("JUNK", Bytes(junk_bytes, 0)).Chunk("fmt ", fixtures::PcmFormat(48000, 2, 16));
+  riff.ChunkSized("data", 0, {});
+  return riff.RiffSize(0).Build();
+}
+
+TEST(PastFourGiB, RiffWithRoomBecomesRf64) {
+  fixtures::TempDir dir;
+  const std::string path = (dir.path() / "long.wav").string();
+  const Bytes head = RiffWithJunk(28);
+  WriteAt(path, 0, head);
+  const std::uint64_t size = 4 * kGiB + kGiB / 2;
+  std::filesystem::resize_file(path, size);
+
+  MemoryView view(path);
+  std::vector<FieldChange> changes;
+  ASSERT_TRUE(header::CorrectFile(view, header::CorrectionMode::kWrite, &changes))
+      << testing::PrintToString(view.Dialogs());
+  Bytes expected = head;
+  std::copy_n("RF64", 4, expected.begin());
+  std::copy_n("ds64", 4, expected.begin() + 12);
+  fixtures::SetLe32(expected, 4, 0xFFFFFFFF);
+  fixtures::SetLe32(expected, kDataField, 0xFFFFFFFF);
+  Ds64(expected, size - 8, size - 80, (size - 80) / 4);
+  EXPECT_TRUE(ReadAt(path, 0, head.size()) == expected);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  EXPECT_EQ(changes.front(), (FieldChange{"form", "RIFF", "RF64"}));
+
+  // Corrected again as the RF64 file it now is: nothing changes.
+  std::vector<FieldChange> again;
+  ASSERT_TRUE(header::CorrectFile(view, header::CorrectionMode::kWrite, &again));
+  EXPECT_TRUE(ReadAt(path, 0, head.size()) == expected);
+  for (const FieldChange& change : again) EXPECT_EQ(change.before, change.after) << change.field;
+}
+
+TEST(PastFourGiB, RiffWithoutRoomIsDeclinedUntouched) {
+  fixtures::TempDir dir;
+  for (const Bytes& head : {RiffWithJunk(20), fixtures::CanonicalWave(0).RiffSize(0).Build()}) {
+    const std::string path = (dir.path() / "long.wav").string();
+    std::filesystem::remove(path);
+    WriteAt(path, 0, head);
+    std::filesystem::resize_file(path, 4 * kGiB + kGiB / 2);
+    MemoryView view(path);
+    EXPECT_FALSE(header::CorrectFile(view));
+    EXPECT_EQ(view.Dialogs(), std::vector<std::string>{header::refusal::kTooLargeNoRoom});
+    EXPECT_TRUE(ReadAt(path, 0, head.size()) == head);
+  }
+}
+
+}  // namespace
