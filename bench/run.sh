@@ -4,7 +4,7 @@
 # Builds build-bench with -DWAVHEADER_BENCH=ON, makes the recordings in a scratch folder (under
 # $TMPDIR, default /tmp; removed at the end), and measures:
 #   1. the correction in process on recordings of 1 MiB, 64 MiB, 1 GiB and 3 GiB (core_bench);
-#   2. `wavheader fix` over FILES small damaged recordings in one process against bench/floor.c
+#   2. `wavheader fix -j 1` over FILES small damaged recordings in one process against bench/floor.c
 #      over the same files, in ROUNDS alternating rounds (the ratio of each round, then the median);
 #   3. the window, from the click on "Corriger un fichier" to the repainted labels, on 1 KiB,
 #      3 GiB and 2,000,000,000 bytes (window_bench, when the window is built; its numbers are as
@@ -91,9 +91,9 @@ timed_run() {  # timed_run PROGRAM...: prints the wall time in microseconds
 wav_times=() floor_times=() ratios=()
 for ((r = 1; r <= rounds; r++)); do
   if ((r % 2)); then
-    w=$(timed_run "$wavheader" fix "${small[@]}"); f=$(timed_run "$build/bench/floor" "${small[@]}")
+    w=$(timed_run "$wavheader" fix -j 1 "${small[@]}"); f=$(timed_run "$build/bench/floor" "${small[@]}")
   else
-    f=$(timed_run "$build/bench/floor" "${small[@]}"); w=$(timed_run "$wavheader" fix "${small[@]}")
+    f=$(timed_run "$build/bench/floor" "${small[@]}"); w=$(timed_run "$wavheader" fix -j 1 "${small[@]}")
   fi
   wav_times+=("$w") floor_times+=("$f") ratios+=("$(calc "$w / $f" 3)")
   echo "round $r: wavheader $((w / 1000)) ms, floor $((f / 1000)) ms"
@@ -204,7 +204,7 @@ rf64_ratio=$(calc "$rf64_large / $rf64_small" 2)
 ($(calc "$flat_large" 1) µs against $(calc "$flat_small" 1) µs) | $(verdict "$flat_ratio <= 1.5") |"
   echo "| RF64 repair cost, 5 GiB against 1 MiB (in process, ds64 left at 0 by a pipe) | ≤ 1.5x \
 | **${rf64_ratio}x** ($(calc "$rf64_large" 1) µs against $(calc "$rf64_small" 1) µs) | $(verdict "$rf64_ratio <= 1.5") |"
-  echo "| \`wavheader fix\` per file against floor.c, $files files in one process | ≤ 2x | **${files_ratio}x** \
+  echo "| \`wavheader fix -j 1\` per file against floor.c, $files files in one process | ≤ 2x | **${files_ratio}x** \
 ($wav_per_file µs against $floor_per_file µs per file; median of $rounds alternating rounds) \
 | $(verdict "$files_ratio <= 2") |"
   echo "| Plain \`cp\` of a 1 GiB recording against one \`wavheader fix\` of it (whole processes) | ≥ 100x \

@@ -84,7 +84,11 @@ int RunFiles(const Invocation& invocation) {
   const bool writes = invocation.command == Command::kFix && !invocation.dry_run;
   FileSystemSync durable;
   FileWalk walk(invocation.files, invocation.recursive);
-  RunInOrder(walk, invocation.jobs, WorkFor(invocation), [&](const std::string& path, const FileResult& result) {
+  // Named files need no more jobs than there are files; a walk's count is not known up front.
+  const unsigned jobs = invocation.recursive
+                            ? invocation.jobs
+                            : static_cast<unsigned>(std::min<std::size_t>(invocation.jobs, invocation.files.size()));
+  RunInOrder(walk, jobs, WorkFor(invocation), [&](const std::string& path, const FileResult& result) {
     if (writes && result.status != Status::kError) durable.Remember(path);
     clear_for(result);
     writer->Write(path, result);
