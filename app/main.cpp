@@ -45,7 +45,8 @@ int main(int argc, char* argv[]) {
   // Lets a Wayland compositor find the desktop entry, and with it the icon, for the window.
   QGuiApplication::setDesktopFileName(app::kDesktopId);
   TFormCreationHeaderWave FormCreationHeaderWave;
-  if (!start.file.empty()) FormCreationHeaderWave.ShowChosenFile(QFile::decodeName(start.file.c_str()));
+  if (!start.file.empty())
+    FormCreationHeaderWave.ShowChosenFile(QFile::decodeName(start.file.c_str()));
   FormCreationHeaderWave.show();
   return application.exec();
 }

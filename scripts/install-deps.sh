@@ -11,7 +11,8 @@ case "${1:-test}" in
   run) ;;
   test)
     need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils imagemagick sox
-           clang libclang-rt-14-dev "${deb[@]}" lintian desktop-file-utils appstream groff-base bash-completion) ;;
+           clang libclang-rt-14-dev "${deb[@]}" lintian desktop-file-utils appstream groff-base
+           bash-completion) ;;
   bench)
     need+=(libbenchmark-dev gnuplot-nox time sox) ;;
   deb)

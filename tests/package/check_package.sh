@@ -92,8 +92,11 @@ check_contents() {
   grep -qF '<content_rating type="oars-' "$metainfo" || fail "the metadata has no content rating"
 
   # One version: the package's, the metadata's release, the manual pages', the change log's.
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
-  grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metadata's release is not $version"
+  local packaged
+  packaged=$(dpkg-deb -f "$deb" Version)
+  [ "$packaged" = "$version" ] || fail "package version $packaged"
+  grep -qF "<release version=\"$version\"" "$metainfo" ||
+    fail "the metadata's release is not $version"
   for program in wavheader wavheader-gui; do
     zcat "$root/usr/share/man/man1/$program.1.gz" | grep -q "^\.TH .*\"wavheader $version\"" ||
       fail "$program(1) is not of version $version"
@@ -179,7 +182,8 @@ check_window() {
   wait_for 5 "the path in the edit box" has_ink edit 12 44 540 13
   shot opened.png
   (($(ink opened.png 92 188 465 89) <= 5)) || fail "a command ran at the start: ListBox1 is filled"
-  cmp -s "$work/as-damaged.wav" "$work/recordings/damaged.wav" || fail "the file changed at the start"
+  cmp -s "$work/as-damaged.wav" "$work/recordings/damaged.wav" ||
+    fail "the file changed at the start"
   xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "the window has no 16 px icon"
 
   click 468 20  # "Corriger un fichier" (376,8 185x25)
@@ -194,5 +198,9 @@ check_window() {
 
 case $check in
   lint | metadata | manual | contents | programs | completion | window) "check_$check" ;;
-  *) echo "usage: $0 lint|metadata|manual|contents|programs|completion|window DIST_FOLDER VERSION [ARTEFACT_FOLDER]" >&2; exit 2 ;;
+  *)
+    echo "usage: $0 lint|metadata|manual|contents|programs|completion|window" \
+         "DIST_FOLDER VERSION [ARTEFACT_FOLDER]" >&2
+    exit 2
+    ;;
 esac

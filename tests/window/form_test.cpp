@@ -350,24 +350,26 @@ class FormTest : public QObject {
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("result");  // the file to show, or what is wrong with the line
     using Action = app::StartUp::Action;
-    const auto row = [](const char* tag, const QStringList& args, Action action, const char* result) {
+    const auto row = [](const char* tag, const QStringList& args, Action action,
+                        const char* result) {
       QTest::newRow(tag) << args << int(action) << QString::fromUtf8(result);
     };
-    row("no argument", {}, Action::kOpenWindow, "");
-    row("absolute file", {"/srv/dictée.wav"}, Action::kOpenWindow, "/srv/dictée.wav");
-    row("relative file", {"monday/a.wav"}, Action::kOpenWindow, "/home/ann/recordings/monday/a.wav");
-    row("dot steps", {"./../archive/a.wav"}, Action::kOpenWindow, "/home/ann/archive/a.wav");
-    row("after --, a name with a dash", {"--", "-take2.wav"}, Action::kOpenWindow,
-        "/home/ann/recordings/-take2.wav");
-    row("a lone dash is a name", {"-"}, Action::kOpenWindow, "/home/ann/recordings/-");
+    const Action open = Action::kOpenWindow;
+    const Action usage = Action::kUsageError;
+    row("no argument", {}, open, "");
+    row("absolute file", {"/srv/dictée.wav"}, open, "/srv/dictée.wav");
+    row("relative file", {"monday/a.wav"}, open, "/home/ann/recordings/monday/a.wav");
+    row("dot steps", {"./../archive/a.wav"}, open, "/home/ann/archive/a.wav");
+    row("after --, a name with a dash", {"--", "-take2.wav"}, open, "/home/ann/recordings/-take2.wav");
+    row("a lone dash is a name", {"-"}, open, "/home/ann/recordings/-");
     row("--help", {"--help"}, Action::kHelp, "");
     row("-h behind a file", {"a.wav", "-h"}, Action::kHelp, "");
     row("--version", {"--version"}, Action::kVersion, "");
-    row("two files", {"a.wav", "b.wav"}, Action::kUsageError, "more than one FILE");
-    row("two files after --", {"--", "a.wav", "--version"}, Action::kUsageError, "more than one FILE");
-    row("unknown option", {"--fix", "a.wav"}, Action::kUsageError, "unrecognized option '--fix'");
-    row("Qt's own option", {"-platform", "xcb"}, Action::kUsageError, "unrecognized option '-platform'");
-    row("empty name", {""}, Action::kUsageError, "empty FILE");
+    row("two files", {"a.wav", "b.wav"}, usage, "more than one FILE");
+    row("two files after --", {"--", "a.wav", "--version"}, usage, "more than one FILE");
+    row("unknown option", {"--fix", "a.wav"}, usage, "unrecognized option '--fix'");
+    row("Qt's own option", {"-platform", "xcb"}, usage, "unrecognized option '-platform'");
+    row("empty name", {""}, usage, "empty FILE");
   }
   void commandLine() {
     QFETCH(QStringList, args);
@@ -390,7 +392,8 @@ class FormTest : public QObject {
     QTest::addColumn<QStringList>("items");  // names in the scratch folder, or URLs
     QTest::addColumn<QString>("shown");      // the name shown afterwards; empty when refused
     QTest::newRow("a wave file") << QStringList{"dictee.wav"} << "dictee.wav";
-    QTest::newRow("several files: the first") << QStringList{"other.wav", "dictee.wav"} << "other.wav";
+    QTest::newRow("several files: the first")
+        << QStringList{"other.wav", "dictee.wav"} << "other.wav";
     QTest::newRow("a folder") << QStringList{"folder"} << "";
     QTest::newRow("a folder, then a file") << QStringList{"folder", "dictee.wav"} << "";
     QTest::newRow("a file elsewhere") << QStringList{"sftp://recorder/dictee.wav"} << "";
