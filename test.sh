@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through ctest:
-#   1. the normal build: core, window (offscreen and under Xvfb), command-line tool, round trips;
+#   1. the normal build: core, window (offscreen and under Xvfb), command-line tool, round trips,
+#      and the Debian package (scripts/build-deb.sh) checked and run unpacked;
 #   2. the core tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. each fuzz target for a short, bounded time (clang's libFuzzer).
 set -euo pipefail

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,7 +15,9 @@
 #include <exception>
 #include <utility>
 
+#include "app/dropped_file.h"
 #include "app/message_boxes.h"
+#include "app/program_icon.h"
 #include "app/wrapping_button.h"
 #include "header/correction.h"
 #include "header/listings.h"
@@ -72,6 +75,8 @@ QListWidget* MakeListBox(QWidget* parent, const char* name, const QRect& geometr
 TFormCreationHeaderWave::TFormCreationHeaderWave(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FormCreationHeaderWave"));
   setWindowTitle(QStringLiteral("Création header wave"));
+  setWindowIcon(app::ProgramIcon());
+  setAcceptDrops(true);
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPixelSize(11);  // 8 points at 96 pixels per inch, as the fixed layout is drawn
   setFont(font);
@@ -188,10 +193,40 @@ void TFormCreationHeaderWave::Execute(Command command) {
 }
 
 void TFormCreationHeaderWave::ChooseFile() {
-  if (const std::optional<QString> path = choose_file_()) {
-    EditFichier->setText(*path);
-    EditFichier->setCursorPosition(0);
+  if (const std::optional<QString> path = choose_file_()) ShowChosenFile(*path);
+}
+
+void TFormCreationHeaderWave::ShowChosenFile(const QString& path) {
+  EditFichier->setText(path);
+  EditFichier->setCursorPosition(0);
+}
+
+std::optional<QString> TFormCreationHeaderWave::AcceptedDrop(QDropEvent* event) const {
+  // Copy, whatever the source proposes: a source told "moved" would delete its file.
+  if (command_running_ || !(event->possibleActions() & Qt::CopyAction)) return std::nullopt;
+  return app::DroppedFile(*event->mimeData());
+}
+
+void TFormCreationHeaderWave::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void TFormCreationHeaderWave::dragMoveEvent(QDragMoveEvent* event) {
+  if (!AcceptedDrop(event)) {
+    event->ignore();
+    return;
   }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TFormCreationHeaderWave::dropEvent(QDropEvent* event) {
+  const std::optional<QString> path = AcceptedDrop(event);
+  if (!path) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  ShowChosenFile(*path);
 }
 
 std::optional<QString> TFormCreationHeaderWave::RunOpenDialog() {

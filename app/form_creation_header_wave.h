@@ -2,7 +2,8 @@
 // The program's one window, "Création header wave": the choice of the file, the three commands
 // on it ("List Header", "Corriger un fichier", "List WaveFormat"), and the value labels and line
 // lists the header tools fill. The window does no file work itself; each click handler calls
-// the header tools, which reach the window through header::HeaderView.
+// the header tools, which reach the window through header::HeaderView. Besides the dialog, the
+// file can come from the command line or be dropped on the window.
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 
 #include "header/header_view.h"
 
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,9 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   // Replaces the open-file dialog, e.g. by a test's answer.
   void SetFileChooser(FileChooser chooser);
 
+  // Shows `path` as the file to work on, as "Sélectionner" does with the dialog's answer.
+  void ShowChosenFile(const QString& path);
+
   // header::HeaderView
   std::string FilePath() const override;
   std::string Caption(header::ValueLabel label) const override;
@@ -48,6 +53,13 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   void ButtonCorrectClick();
   void ButtonFormatClick();
 
+ protected:
+  // A dropped file is chosen as with "Sélectionner", but only between commands: a command
+  // works on the file chosen when it started.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   enum class Command { kSelectFile, kListHeader, kCorrect, kListWaveFormat };
 
@@ -55,6 +67,7 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   void RunNextDeferred();
   void Execute(Command command);
   void ChooseFile();
+  std::optional<QString> AcceptedDrop(QDropEvent* event) const;
   std::optional<QString> RunOpenDialog();
   QLabel* ValueLabelWidget(header::ValueLabel label) const;
   QListWidget* LineListWidget(header::LineList list) const;

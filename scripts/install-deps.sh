@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, if any is missing.
-# Usage: scripts/install-deps.sh [run|test|bench]
+# Usage: scripts/install-deps.sh [run|test|bench|deb]
 set -euo pipefail
 
-need=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libcli11-dev nlohmann-json3-dev)
+# Every build renders the icon (rsvg-convert) and the manual pages (scdoc); wavheader parses its
+# command line with CLI11 and writes JSON with nlohmann-json (both headers only).
+need=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev librsvg2-bin scdoc libcli11-dev
+      nlohmann-json3-dev)
+# CPack's Debian generator takes the dependencies from dpkg-shlibdeps, which needs file(1).
+deb=(dpkg-dev file)
 case "${1:-test}" in
   run) ;;
   test)
     need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils imagemagick sox
-           clang libclang-rt-14-dev ffmpeg sndfile-programs) ;;
+           clang libclang-rt-14-dev ffmpeg sndfile-programs "${deb[@]}" lintian
+           desktop-file-utils appstream groff-base bash-completion) ;;
   bench)
     need+=(libbenchmark-dev gnuplot-nox time sox) ;;
-  *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
+  deb)
+    need+=("${deb[@]}") ;;
+  *) echo "usage: $0 [run|test|bench|deb]" >&2; exit 2 ;;
 esac
 
 missing=()

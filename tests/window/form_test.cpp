@@ -1,6 +1,7 @@
 // The window "Création header wave" on Qt's offscreen platform, driven by real input events:
-// its layout, the file choice, both listings, the correction, the two kinds of error box, and a
-// click that arrives while a correction runs.
+// its layout and icon, the file choice (by the dialog, the command line or a drop), both
+// listings, the correction, the two kinds of error box, and a click or a drop that arrives
+// while a command runs.
 
 #include <QApplication>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -19,13 +21,17 @@
 #include <qpa/qwindowsysteminterface.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <utility>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/form_creation_header_wave.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
@@ -99,6 +105,58 @@ class BoxAnswerer : public QObject {
   QElapsedTimer pressed_;
   QList<SeenBox> seen_;
 };
+
+// What the window answered to a drag and its drop.
+struct DropAnswer {
+  bool drag_accepted = false;
+  bool drop_accepted = false;
+  Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// Drags `data` over the window to `at` (window coordinates) and drops it there, as the window
+// system delivers a drag from a file manager: an enter, a move and the drop, to the window,
+// which hands them to the widget under `at`. The source offers to copy, move or link, and the
+// user holds Shift, which proposes a move. The drop comes even after a refused drag, so a
+// window that changes on a refused drop shows it.
+DropAnswer DragAndDrop(QWidget* form, const QMimeData& data, QPoint at) {
+  QWindow* window = form->windowHandle();
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  const Qt::KeyboardModifiers moving = Qt::ShiftModifier;
+  DropAnswer answer;
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, moving);
+  QCoreApplication::sendEvent(window, &enter);
+  QDragMoveEvent move(at, offered, &data, Qt::LeftButton, moving);
+  QCoreApplication::sendEvent(window, &move);
+  answer.drag_accepted = enter.isAccepted() && move.isAccepted();
+  QDropEvent drop(at, offered, &data, Qt::LeftButton, moving);
+  QCoreApplication::sendEvent(window, &drop);
+  answer.drop_accepted = drop.isAccepted();
+  answer.action = drop.dropAction();
+  if (!answer.drop_accepted) {
+    QDragLeaveEvent leave;  // what a window system sends when the drag ends elsewhere
+    QCoreApplication::sendEvent(window, &leave);
+  }
+  return answer;
+}
+
+// The window with a hook into the correction: at its first repaint, between its two writes,
+// the test acts as if an event had arrived from the window system.
+class ProbedForm : public TFormCreationHeaderWave {
+ public:
+  std::function<void()> on_first_repaint;
+  QList<int> header_lines_after_repaint;
+  void RepaintPending() override {
+    if (on_first_repaint) std::exchange(on_first_repaint, nullptr)();
+    TFormCreationHeaderWave::RepaintPending();
+    header_lines_after_repaint << findChild<QListWidget*>("ListBox1")->count();
+  }
+};
+
+std::unique_ptr<QMimeData> Items(const QList<QUrl>& urls) {
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls(urls);
+  return data;
+}
 
 }  // namespace
 
@@ -277,6 +335,132 @@ class FormTest : public QObject {
     QCOMPARE(edit->text(), path);
     Choose(form.get(), std::nullopt);
     QCOMPARE(edit->text(), path);
+  }
+
+  void windowIconIsTheProgramsOwn() {
+    const auto form = Open();
+    QList<QSize> sizes = form->windowIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {128, 128}, {256, 256}}));
+  }
+
+  // wavheader-gui's command line, given in the folder /home/ann/recordings.
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("result");  // the file to show, or what is wrong with the line
+    using Action = app::StartUp::Action;
+    const auto row = [](const char* tag, const QStringList& args, Action action,
+                        const char* result) {
+      QTest::newRow(tag) << args << int(action) << QString::fromUtf8(result);
+    };
+    const Action open = Action::kOpenWindow;
+    const Action usage = Action::kUsageError;
+    row("no argument", {}, open, "");
+    row("absolute file", {"/srv/dictée.wav"}, open, "/srv/dictée.wav");
+    row("relative file", {"monday/a.wav"}, open, "/home/ann/recordings/monday/a.wav");
+    row("dot steps", {"./../archive/a.wav"}, open, "/home/ann/archive/a.wav");
+    row("after --, a name with a dash", {"--", "-take2.wav"}, open, "/home/ann/recordings/-take2.wav");
+    row("a lone dash is a name", {"-"}, open, "/home/ann/recordings/-");
+    row("--help", {"--help"}, Action::kHelp, "");
+    row("-h behind a file", {"a.wav", "-h"}, Action::kHelp, "");
+    row("--version", {"--version"}, Action::kVersion, "");
+    row("two files", {"a.wav", "b.wav"}, usage, "more than one FILE");
+    row("two files after --", {"--", "a.wav", "--version"}, usage, "more than one FILE");
+    row("unknown option", {"--fix", "a.wav"}, usage, "unrecognized option '--fix'");
+    row("Qt's own option", {"-platform", "xcb"}, usage, "unrecognized option '-platform'");
+    row("empty name", {""}, usage, "empty FILE");
+  }
+  void commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, action);
+    QFETCH(QString, result);
+    std::vector<std::string> bytes;
+    for (const QString& arg : args) bytes.push_back(arg.toStdString());
+    std::vector<const char*> argv;
+    for (const std::string& arg : bytes) argv.push_back(arg.c_str());
+
+    const app::StartUp start = app::ParseCommandLine(argv, "/home/ann/recordings");
+    QCOMPARE(int(start.action), action);
+    const bool usage_error = start.action == app::StartUp::Action::kUsageError;
+    QCOMPARE(QString::fromStdString(usage_error ? start.error : start.file), result);
+  }
+
+  // A drop takes the place of the chosen file, over the path's box as over the rest of the
+  // window; anything but a file on this machine is refused and changes nothing.
+  void drop_data() {
+    QTest::addColumn<QStringList>("items");  // names in the scratch folder, or URLs
+    QTest::addColumn<QString>("shown");      // the name shown afterwards; empty when refused
+    QTest::newRow("a wave file") << QStringList{"dictee.wav"} << "dictee.wav";
+    QTest::newRow("several files: the first")
+        << QStringList{"other.wav", "dictee.wav"} << "other.wav";
+    QTest::newRow("a folder") << QStringList{"folder"} << "";
+    QTest::newRow("a folder, then a file") << QStringList{"folder", "dictee.wav"} << "";
+    QTest::newRow("a file elsewhere") << QStringList{"sftp://recorder/dictee.wav"} << "";
+  }
+  void drop() {
+    QFETCH(QStringList, items);
+    QFETCH(QString, shown);
+    const auto form = Open();
+    const QString folder = QString::fromStdString(dir_->path().string());
+    Write(CanonicalFile(), "dictee.wav");
+    Write(CanonicalFile(), "other.wav");
+    QVERIFY(QDir(folder).mkdir("folder"));
+    const QString before = Write(CanonicalFile(), "before.wav");
+    QList<QUrl> urls;
+    for (const QString& item : items)
+      urls << (item.contains("://") ? QUrl(item) : QUrl::fromLocalFile(folder + "/" + item));
+    const auto* edit = Child<QLineEdit>(form.get(), "EditFichier");
+
+    for (const QPoint at : {edit->geometry().center(), QPoint(500, 420)}) {
+      Choose(form.get(), before);
+      const DropAnswer answer = DragAndDrop(form.get(), *Items(urls), at);
+      const bool taken = !shown.isEmpty();
+      QCOMPARE(answer.drag_accepted, taken);
+      QCOMPARE(answer.drop_accepted, taken);
+      // Never a move, which would tell the file manager to delete its file.
+      if (taken) QCOMPARE(answer.action, Qt::CopyAction);
+      QCOMPARE(edit->text(), taken ? folder + "/" + shown : before);
+    }
+  }
+
+  // A command works on the file chosen when it started; a drop meanwhile is refused, and
+  // taken again once the command has ended.
+  void dropWhileACommandRunsIsRefused_data() {
+    QTest::addColumn<bool>("duringCorrection");  // else while "Sélectionner" asks for a file
+    QTest::newRow("during the correction") << true;
+    QTest::newRow("during the file choice") << false;
+  }
+  void dropWhileACommandRunsIsRefused() {
+    QFETCH(bool, duringCorrection);
+    auto owned = std::make_unique<ProbedForm>();
+    ProbedForm* probe = owned.get();
+    const auto form = Open(std::move(owned));
+    const auto* edit = Child<QLineEdit>(form.get(), "EditFichier");
+    const QString damaged = Write(BothSizesZero());
+    const auto other = Items({QUrl::fromLocalFile(Write(CanonicalFile(), "other.wav"))});
+    std::optional<DropAnswer> answer;
+    const auto drop_other = [&] { answer = DragAndDrop(form.get(), *other, edit->geometry().center()); };
+
+    if (duringCorrection) {
+      Choose(form.get(), damaged);
+      probe->on_first_repaint = drop_other;
+      Click(form.get(), "ButtonCorrect");
+      QCOMPARE(fixtures::ReadFile(damaged.toStdString()), CanonicalFile());
+    } else {
+      form->SetFileChooser([&]() -> std::optional<QString> {
+        drop_other();
+        return std::nullopt;  // the user cancels the dialog
+      });
+      Click(form.get(), "ButtonSelect");
+    }
+    QVERIFY(answer);
+    QVERIFY(!answer->drag_accepted);
+    QVERIFY(!answer->drop_accepted);
+    QCOMPARE(edit->text(), duringCorrection ? damaged : QString());
+
+    QVERIFY(DragAndDrop(form.get(), *other, edit->geometry().center()).drop_accepted);
+    QCOMPARE(edit->text(), other->urls().first().toLocalFile());
   }
 
   // The real dialog takes a typed name of a file that does not exist, adds no suffix, and the
@@ -461,16 +645,6 @@ class FormTest : public QObject {
     QFETCH(bool, fromWindowSystem);
     QFETCH(int, pressesDuringCorrection);
 
-    class ProbedForm : public TFormCreationHeaderWave {
-     public:
-      std::function<void()> on_first_repaint;
-      QList<int> header_lines_after_repaint;
-      void RepaintPending() override {
-        if (on_first_repaint) std::exchange(on_first_repaint, nullptr)();
-        TFormCreationHeaderWave::RepaintPending();
-        header_lines_after_repaint << findChild<QListWidget*>("ListBox1")->count();
-      }
-    };
     auto owned = std::make_unique<ProbedForm>();
     ProbedForm* probe = owned.get();
     const auto form = Open(std::move(owned));
