@@ -132,7 +132,7 @@ check_completion() {
   local completions=/usr/share/bash-completion/bash_completion
   [ -f "$completions" ] || { echo "SKIP: bash-completion is not installed"; exit 77; }
   mkdir -p "$work/recordings/monday"
-  touch "$work/recordings/"{a.wav,B.WAV,notes.txt,-take2.wav}
+  touch "$work/recordings/"{a.wav,B.WAV,notes.txt,-take2.wav,long.rf64}
   cd "$work/recordings"
   # complete LINE: what completion offers at the end of LINE, sorted, on one line
   local line offered expected failed=0
@@ -155,9 +155,11 @@ wavheader |--help --version check fix format header
 wavheader f|fix format
 wavheader --v|--version
 wavheader --version |
-wavheader fix --|-- --dry-run --help
-wavheader header --|-- --help
-wavheader check |-take2.wav B.WAV a.wav monday
+wavheader fix --|-- --dry-run --help --jobs --json --no-progress --recursive
+wavheader header --|-- --help --jobs --json --no-progress --recursive
+wavheader check -|-- --help --jobs --json --no-progress --recursive -j -r
+wavheader check -j |
+wavheader check |-take2.wav B.WAV a.wav long.rf64 monday
 wavheader fix --dry-run a|a.wav
 wavheader check -- -|-take2.wav
 CASES
