@@ -9,29 +9,55 @@
 #include "header/errors.h"
 
 namespace cli {
+namespace {
+
+int OpenAgain(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+}  // namespace
 
 FileSystemSync::~FileSystemSync() {
-  for (const auto& [device, held] : held_) ::close(held.fd);
+  for (const Held& file : files_) ::close(file.fd);
+  for (const auto& [device, held] : devices_) ::close(held.fd);
 }
 
 void FileSystemSync::Remember(const std::string& path) {
-  // Most runs repair files of one file system: a stat tells that one is known already.
+  if (++remembered_ == kSyncEachUpTo + 1) {
+    // Too many to sync one by one: their file systems are synced instead.
+    for (const Held& file : files_) ::close(file.fd);
+    files_.clear();
+  }
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && held_.contains(info.st_dev)) return;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // Most runs repair files of one file system: a stat tells that one is known already.
+  const bool few = remembered_ <= kSyncEachUpTo;
+  if (!few && ::stat(path.c_str(), &info) == 0 && devices_.contains(info.st_dev)) return;
+  const int fd = OpenAgain(path);
   if (fd < 0 || ::fstat(fd, &info) != 0) {
     // Renamed or removed right after its repair: its file system is no longer known.
     if (fd >= 0) ::close(fd);
     sync_everything_ = true;
     return;
   }
-  if (!held_.emplace(info.st_dev, Held{fd, path}).second) ::close(fd);
+  if (few) files_.push_back({::dup(fd), path});
+  HoldFileSystem(info.st_dev, fd, path);
+}
+
+void FileSystemSync::HoldFileSystem(dev_t device, int fd, const std::string& path) {
+  if (!devices_.emplace(device, Held{fd, path}).second) ::close(fd);
 }
 
 std::vector<FileSystemSync::Failure> FileSystemSync::SyncAll() {
   std::vector<Failure> failures;
   if (sync_everything_) ::sync();
-  for (const auto& [device, held] : held_) {
+  if (remembered_ <= kSyncEachUpTo) {
+    for (const Held& file : files_) {
+      if (file.fd < 0 || ::fdatasync(file.fd) != 0)
+        failures.push_back({file.path, header::IoErrorText(file.fd < 0 ? EIO : errno)});
+    }
+    return failures;
+  }
+  for (const auto& [device, held] : devices_) {
     if (::syncfs(held.fd) != 0) failures.push_back({held.path, header::IoErrorText(errno)});
   }
   return failures;

@@ -31,14 +31,14 @@ class RiffCorrection {
 
   void Run(std::uint64_t file_size) {
     AnalyseHeader(file_size);
-    WriteSizeField("RIFF size", kRiffSizeField, s_.Caption(ValueLabel::kRiffHex));
+    s_.WriteSizeField("RIFF size", kRiffSizeField, s_.Caption(ValueLabel::kRiffHex));
     // The searches now run inside the RIFF chunk as just corrected.
     AnalyseHeader(s_.SizeNow());
     if (!data_found_) throw Refusal(refusal::kNoDataChunk);
     // A list cut off by the end of the file would hide audio behind its declared size.
     if (info_past_end_) throw Refusal(refusal::kInfoListPastEnd);
     if (s_.Number(ValueLabel::kData) < 0) throw Refusal(refusal::kNegativeDataSize);
-    WriteSizeField("data size", s_.Number(ValueLabel::kOffsetData) - 4,
+    s_.WriteSizeField("data size", s_.Number(ValueLabel::kOffsetData) - 4,
                    s_.Caption(ValueLabel::kDataHex));
     s_.Finish();
   }
@@ -73,11 +73,6 @@ class RiffCorrection {
     s_.Show(ValueLabel::kDataHex, SizeFieldText(s_.Number(ValueLabel::kData)));
     reader.Close();
     s_.RepaintPending();
-  }
-
-  void WriteSizeField(const char* field, std::int64_t position, const std::string& size_field_text) {
-    const std::array<std::uint8_t, 4> bytes = DecodeSizeField(size_field_text);
-    s_.WriteField(field, FieldKind::kSize32, static_cast<std::uint64_t>(position), bytes);
   }
 
   // A size as its field's bytes; a negative one as its 32-bit two's complement.

@@ -4,6 +4,7 @@
 
 #include "chunkio/ds64.h"
 #include "header/captions.h"
+#include "header/size_field_text.h"
 
 namespace header {
 namespace {
@@ -62,6 +63,12 @@ void CorrectionSession::WriteField(const char* field, FieldKind kind, std::uint6
     changes_->push_back({field, FieldText(kind, before), FieldText(kind, bytes)});
   }
   file_.WriteExact(position, bytes);
+}
+
+void CorrectionSession::WriteSizeField(const char* field, std::int64_t position,
+                                       const std::string& size_field_text) {
+  const std::array<std::uint8_t, 4> bytes = DecodeSizeField(size_field_text);
+  WriteField(field, FieldKind::kSize32, static_cast<std::uint64_t>(position), bytes);
 }
 
 void CorrectionSession::Finish() {

@@ -43,6 +43,9 @@ class CorrectionSession {
   void WriteField(const char* field, FieldKind kind, std::uint64_t position,
                   std::span<const std::uint8_t> bytes);
 
+  // A 32-bit size field from its size-field text, as a value label shows it.
+  void WriteSizeField(const char* field, std::int64_t position, const std::string& size_field_text);
+
   // The repair is on the disk (for kWrite) and the file closed.
   void Finish();
 

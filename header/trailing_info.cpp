@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "chunkio/chunk_reader.h"
+#include "header/chunk_chain.h"
 
 namespace header {
 namespace {
@@ -83,20 +84,12 @@ class TrailingListSearch {
   }
 
   // Sub-chunks from `from` to `to`: each has a printable identifier and lies inside the list;
-  // the last one may end without its pad byte.
+  // the last one may end without its pad byte. A list holds at most one per 8 of its bytes.
   bool IsChunkChain(std::uint64_t from, std::uint64_t to) {
-    std::uint64_t at = from;
-    while (at < to) {
-      if (to - at < kSubChunkHeaderBytes) return false;
-      const std::uint8_t* header = SubChunkHeader(at, to);
-      if (!header || !chunkio::IsPrintableFourCC(LoadLe32(header))) return false;
-      const std::uint32_t size = LoadLe32(header + 4);
-      const std::uint64_t data_end = at + kSubChunkHeaderBytes + size;
-      if (data_end > to) return false;
-      if (data_end == to) return true;
-      at = chunkio::ChunkEnd(at + kSubChunkHeaderBytes, size);
-    }
-    return at == to;
+    if (from == to) return true;
+    constexpr int kMostSubChunks = static_cast<int>(kMaxTrailingInfoList / kSubChunkHeaderBytes) + 2;
+    return ChunksChainTo(from, to, kMostSubChunks,
+                         [&](std::uint64_t at) { return SubChunkHeader(at, to); });
   }
 
   // The 8 bytes at `at`, from the scan block or else from a block read forward from `at`

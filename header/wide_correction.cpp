@@ -61,7 +61,7 @@ class WideCorrection {
   void Run(std::uint64_t file_size) {
     if (!chunkio::ReadDs64(s_.Analysed(file_size))) throw Refusal(refusal::kNoDs64);
     Analyse(file_size);
-    WriteSizeField("RIFF size field", kRiffSizeField, s_.Caption(ValueLabel::kRiffHex));
+    s_.WriteSizeField("RIFF size field", kRiffSizeField, s_.Caption(ValueLabel::kRiffHex));
     WriteSize64("RIFF size", chunkio::kDs64RiffSizeOffset, s_.Number(ValueLabel::kRiff));
     // The searches now run inside the RF64 chunk as just corrected.
     Analyse(s_.SizeNow());
@@ -71,7 +71,7 @@ class WideCorrection {
     WriteSize64("data size", chunkio::kDs64DataSizeOffset, data_size);
     if (format_.countable)
       WriteSize64("sample count", chunkio::kDs64SampleCountOffset, data_size / format_.block_align);
-    WriteSizeField("data size field", s_.Number(ValueLabel::kOffsetData) - 4,
+    s_.WriteSizeField("data size field", s_.Number(ValueLabel::kOffsetData) - 4,
                    s_.Caption(ValueLabel::kDataHex));
     s_.Finish();
   }
@@ -110,10 +110,6 @@ class WideCorrection {
     s_.RepaintPending();
   }
 
-  void WriteSizeField(const char* field, std::int64_t position, const std::string& size_field_text) {
-    const std::array<std::uint8_t, 4> bytes = DecodeSizeField(size_field_text);
-    s_.WriteField(field, FieldKind::kSize32, static_cast<std::uint64_t>(position), bytes);
-  }
   void WriteSize64(const char* field, std::uint64_t position, std::int64_t value) {
     s_.WriteField(field, FieldKind::kSize64, position, Le64Bytes(static_cast<std::uint64_t>(value)));
   }

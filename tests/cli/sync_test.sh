@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `wavheader fix` makes its repairs durable before it exits: one sync of each file system it
-# wrote to, whatever the number of files; a failing sync is an error (exit 2). check, header,
-# format and fix --dry-run never sync. A preloaded shim counts and fails the sync calls.
+# `wavheader fix` makes its repairs durable before it exits: a few repaired files are synced
+# each, more than 16 by one sync of each file system they are on; a failing sync is an error
+# (exit 2). check, header, format and fix --dry-run never sync. A preloaded shim counts and
+# fails the sync calls.
 #
 #   sync_test.sh WAVHEADER SHIM WORKDIR
 set -uo pipefail
@@ -33,13 +34,22 @@ run 1 "" check a.wav b.wav
 run 0 "" fix --dry-run a.wav b.wav
 run 0 "" header a.wav
 run 0 "" format a.wav
-run 0 "syncfs " fix a.wav b.wav c.wav        # three files, one file system: one sync
-run 0 "" check a.wav b.wav c.wav             # and they are repaired
+run 0 "fdatasync fdatasync fdatasync " fix a.wav b.wav c.wav   # three files: each synced
+run 0 "" check a.wav b.wav c.wav                                # and they are repaired
+
+many=()
+for ((i = 0; i < 17; i++)); do damaged m$i.wav; many+=(m$i.wav); done
+run 0 "syncfs " fix "${many[@]}"   # past 16 files: one sync of their file system
+run 0 "" check "${many[@]}"
 
 damaged d.wav
-SYNC_FAIL=1 run 2 "syncfs " fix d.wav
+SYNC_FAIL=1 run 2 "fdatasync " fix d.wav
 grep -qx "wavheader: d.wav: I/O error 5 (its repair may not be on disk)" err.txt || \
   fail "failing sync: stderr '$(cat err.txt)'"
+for f in "${many[@]}"; do damaged $f; done
+SYNC_FAIL=1 run 2 "syncfs " fix "${many[@]}"
+grep -qx "wavheader: m0.wav: I/O error 5 (its repair may not be on disk)" err.txt || \
+  fail "failing file system sync: stderr '$(cat err.txt)'"
 
 ((failures == 0)) && echo "syncs as expected"
 exit $((failures > 0))
