@@ -29,10 +29,7 @@ wavheader=$build/cli/wavheader
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wavheader-archives.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
-verdict() { awk "BEGIN { exit !($1) }" && echo met || echo MISSED; }
+source "$root/bench/numbers.sh"
 grouped() { echo "$1" | sed -E ':a;s/([0-9])([0-9]{3})($|,)/\1,\2\3/;ta'; }  # 100000 -> 100,000
 
 # The three ways over one tree; output and exit status aside (a summary goes to standard error).

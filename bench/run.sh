@@ -53,14 +53,11 @@ fi
 
 wavheader=$build/cli/wavheader
 files_tool=$build/bench/bench_files
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
+source "$root/bench/numbers.sh"
 human() {  # 1048576 -> 1 MiB
   if (($1 >= GiB)); then echo "$(($1 / GiB)) GiB"; elif (($1 >= MiB)); then echo "$(($1 / MiB)) MiB";
   else echo "$(($1 / 1024)) KiB"; fi
 }
-verdict() { awk "BEGIN { exit !($1) }" && echo met || echo MISSED; }
 
 echo "== 1. the correction in process, by file size"
 WAVHEADER_BENCH_DIR=$scratch "$build/bench/core_bench" --benchmark_min_time=0.2 \

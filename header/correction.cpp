@@ -1,8 +1,6 @@
 #include "header/correction.h"
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "chunkio/chunk_reader.h"
