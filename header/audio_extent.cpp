@@ -1,6 +1,7 @@
 #include "header/audio_extent.h"
 
 #include "header/chunk_chain.h"
+#include "header/known_chunks.h"
 #include "header/trailing_info.h"
 
 namespace header {
@@ -34,15 +35,26 @@ std::optional<InfoList> FindInfoList(const chunkio::ByteSource& file, ChunkReade
 AudioExtent MeasureAudio(const chunkio::ByteSource& file, ChunkReader& reader,
                          const MMCKINFO& form, const MMCKINFO& data) {
   reader.Ascend(data);
-  const std::uint64_t stated_end = reader.Position();
+  const std::uint64_t stated_end = reader.Position();  // its pad byte included
+  const std::uint64_t file_size = file.Size();
   const std::uint64_t data_offset = data.data_offset64;
-  const bool chunks_behind = stated_end < file.Size() && ChunksFillToEnd(file, stated_end);
-  AudioExtent extent{file.Size() - data_offset,
+  const std::uint64_t stated = data.size64;
+  // Nothing behind the stated end (an odd last chunk may lack its pad byte)...
+  const bool nothing_behind =
+      stated_end == file_size || (stated <= file_size - data_offset && data_offset + stated == file_size);
+  // ...or whole chunks, possibly followed by a few zero bytes.
+  const bool chunks_behind =
+      !nothing_behind && stated_end < file_size && OnlyChunksBehind(file, stated_end);
+  AudioExtent extent{stated,
                      FindInfoList(file, reader, form, chunks_behind ? stated_end : data_offset)};
-  if (chunks_behind)
-    extent.data_size = stated_end - data_offset;
-  else if (extent.info)
-    extent.data_size = extent.info->offset - data_offset;
+  // A list that ends the file inside the stated data is still no audio.
+  if (chunks_behind || (nothing_behind && !extent.info)) return extent;
+
+  std::uint64_t audio_end = extent.info ? extent.info->offset : file_size;
+  // Markers or tags in front of the list (or with no list at all) are chunks, not audio.
+  const auto chunks_at = FindKnownChunksAtEnd(file, data_offset);
+  if (chunks_at && *chunks_at < audio_end) audio_end = *chunks_at;
+  extent.data_size = audio_end - data_offset;
   return extent;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // Where a data chunk's audio ends, as the size its header should state. A repair must never
-// make a sound file worse:
-//   1. when whole chunks (markers, tags, peak levels...) fill the file from the end the data
-//      chunk states (its pad byte included), that stated size stands;
+// make a sound file worse. With O the data offset and n the stated size:
+//   1. the stated size stands when nothing, or whole chunks (markers, tags, peak levels...),
+//      follow the chunk's end (its pad byte included) up to the end of the file, possibly
+//      followed by a few zero bytes; also when O + n is the file size exactly. The pad byte of
+//      an odd size belongs to the chunk's layout, never to its audio;
 //   2. otherwise, when an INFO list lies behind the audio (the walk from the stated end finds
 //      it, or a list ends the file), the audio runs up to that list's header;
-//   3. otherwise, to the end of the file.
+//   3. otherwise, or when it lies earlier, up to the first place in the file's last MiB from
+//      which chunks with known identifiers fill the file (an even distance from O);
+//   4. otherwise, to the end of the file.
 
 #include <cstdint>
 #include <optional>

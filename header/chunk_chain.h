@@ -38,10 +38,18 @@ bool ChunksChainTo(std::uint64_t from, std::uint64_t to, int max_chunks, HeaderA
   return false;
 }
 
-// True when from `from` to the end of `file` whole chunks follow one another exactly: each
-// 8-byte header lies wholly in the file and has a printable identifier, the next header starts
-// right behind the chunk's data and its pad byte, and the last chunk ends at the end of the
-// file (its pad byte may be missing). At least one and at most kMaxChunksBehindData chunks.
-bool ChunksFillToEnd(const chunkio::ByteSource& file, std::uint64_t from);
+// Zero bytes that end a file behind its chunks: writers that pad a file to a block size leave
+// them. At most this many are taken as padding; a longer run of zeros may be silence.
+inline constexpr std::uint64_t kMaxZeroTail = 64 * 1024;
+
+// True when the bytes from `from` to the end of `file` are nothing, or whole chunks following
+// one another exactly (each 8-byte header wholly in the file with a printable identifier, the
+// next header right behind the chunk's data and its pad byte, the last chunk's pad byte may be
+// missing, at most kMaxChunksBehindData of them), either of them possibly followed by at most
+// kMaxZeroTail zero bytes up to the end of the file.
+bool OnlyChunksBehind(const chunkio::ByteSource& file, std::uint64_t from);
+
+// True when the bytes from `from` to the end of `file` are all zero and at most kMaxZeroTail.
+bool IsZeroTail(const chunkio::ByteSource& file, std::uint64_t from);
 
 }  // namespace header

@@ -56,7 +56,7 @@ struct RepairCase {
   std::int64_t info_size;
 };
 
-// The good file with the data size the correction writes: an odd size gains its pad byte.
+// The good file with the data size the correction writes.
 Bytes Repaired(const RepairCase& c) {
   Bytes bytes = c.good;
   SetLe32(bytes, static_cast<std::size_t>(c.offset_data - 4), static_cast<std::uint32_t>(c.data_size));
@@ -125,7 +125,7 @@ std::vector<RepairCase> RepairCases() {
       {"RiffSize36", fixtures::CanonicalWave(956).Build(), [](Bytes& b) { RiffSize(b, 36); }, 44, 956, 0},
       {"RiffSize0", fixtures::CanonicalWave(956).Build(), [](Bytes& b) { RiffSize(b, 0); }, 44, 956, 0},
       {"InfoBehindStaleRiffSize", with_info.Build(), [](Bytes& b) { RiffSize(b, 992); }, 44, 956, 100},
-      {"OddDataPadByteCounted", odd.Build(), nothing, 44, 955 + 1, 100},
+      {"OddDataKeepsItsPadByteOut", odd.Build(), nothing, 44, 955, 100},
       {"InfoBeforeData", info_first.Build(), [](Bytes& b) { SetLe32(b, 80, 0); }, 84, 900, 0},
       {"InfoBehindAnotherChunk", behind_other.Build(), [](Bytes& b) { RiffSize(b, 0); }, 44, 956, 100},
       // A recorder cut off before it patched the sizes, after it appended its list.

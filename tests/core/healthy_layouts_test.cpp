@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,10 +32,19 @@ struct Layout {
   const char* name;
   std::function<Riff()> build;
   std::uint32_t info_size = 0;  // the INFO label: the list the walk behind the data finds
+  std::uint32_t data_size = 956;
+  // The data size a repair writes when the size field was lost: the audio and its pad byte,
+  // the chunks behind it kept out. Zero bytes with no chunk before them read as silence.
+  std::uint32_t zeros_as_audio = 0;
 };
 void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
 Riff Wave() { return fixtures::CanonicalWave(956); }
+// Odd data sizes with their pad byte: 8-bit or µ-law mono, 24-bit with three channels.
+Riff Odd8() { return fixtures::CanonicalWave(955, 8000, 1, 8); }
+Riff Odd24x3() { return fixtures::CanonicalWave(9 * 333, 48000, 3, 24); }
+// Writers that pad a file to a block size; the RIFF size covers the zeros.
+Riff& ZeroTail(Riff& riff, std::size_t n = 512) { return riff.Append(Bytes(n, 0)); }
 
 const std::vector<Layout>& Layouts() {
   static const std::vector<Layout> layouts = {
@@ -77,6 +87,23 @@ const std::vector<Layout>& Layouts() {
          return r.Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c'});
        },
        23},
+      {"odd_nothing_behind", [] { return Odd8(); }, 0, 955},
+      {"odd_cue", [] { Riff r = Odd8(); return Cue(r); }, 0, 955},
+      {"odd_info", [] { Riff r = Odd8(); return Info(r); }, 46, 955},
+      {"odd_24bit_3ch_smpl",
+       [] { Riff r = Odd24x3(); return r.Chunk("smpl", Bytes(36, 0)); }, 0, 2997},
+      {"odd_info_fact", [] { Riff r = Odd8(); return Info(r).Chunk("fact", Bytes(4, 1)); }, 46, 955},
+      {"odd_last_without_pad",
+       [] {
+         Riff r;
+         return r.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8))
+             .Chunk("data", fixtures::Samples(955), /*pad=*/false);
+       },
+       0, 955},
+      {"zero_tail", [] { Riff r = Wave(); return ZeroTail(r); }, 0, 956, 512},
+      {"odd_zero_tail", [] { Riff r = Odd8(); return ZeroTail(r); }, 0, 955, 512},
+      {"cue_zero_tail", [] { Riff r = Wave(); return ZeroTail(Cue(r), 4096); }},
+      {"odd_info_zero_tail", [] { Riff r = Odd8(); return ZeroTail(Info(r), 100); }, 46, 955},
       // The same without the pad byte: the list ends the file at once.
       {"odd_info_list_no_pad",
        [] {
@@ -115,7 +142,7 @@ TEST_P(Healthy, KeepsEveryByteAndShowsTheList) {
   MemoryView view(path);
   ASSERT_TRUE(header::CorrectFile(view)) << testing::PrintToString(view.Dialogs());
   EXPECT_TRUE(fixtures::ReadFile(path) == good);
-  EXPECT_EQ(view.Caption(ValueLabel::kData), "956");
+  EXPECT_EQ(view.Caption(ValueLabel::kData), std::to_string(GetParam().data_size));
   EXPECT_EQ(view.Caption(ValueLabel::kInfoChunk), std::to_string(GetParam().info_size));
 }
 
@@ -123,23 +150,24 @@ TEST_P(Healthy, KeepsEveryByteAndShowsTheList) {
 struct Damage {
   const char* name;
   std::function<void(Bytes&, std::size_t data_field)> apply;
-  bool restores;  // the correction gives back the sound file
+  bool restores;   // the correction gives back the sound file
+  bool data_lost;  // the data size no longer leads to the chunks behind the audio
 };
 
 const Damage kDamages[] = {
-    {"riff_0", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 0); }, true},
-    {"riff_unknown", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 0xFFFFFFFF); }, true},
-    {"riff_stale", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 36); }, true},
-    {"data_0", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 0); }, false},
-    {"data_stale", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 400); }, false},
-    {"data_unknown", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 0xFFFFFFFF); }, false},
+    {"riff_0", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 0); }, true, false},
+    {"riff_unknown", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 0xFFFFFFFF); }, true, false},
+    {"riff_stale", [](Bytes& b, std::size_t) { fixtures::SetLe32(b, 4, 36); }, true, false},
+    {"data_0", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 0); }, false, true},
+    {"data_stale", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 400); }, false, true},
+    {"data_unknown", [](Bytes& b, std::size_t f) { fixtures::SetLe32(b, f, 0xFFFFFFFF); }, false, true},
     {"both_0",
      [](Bytes& b, std::size_t f) {
        fixtures::SetLe32(b, 4, 0);
        fixtures::SetLe32(b, f, 0);
      },
-     false},
-    {"bytes_appended", [](Bytes& b, std::size_t) { b.insert(b.end(), {0x80, 0x81, 0x82}); }, false},
+     false, true},
+    {"bytes_appended", [](Bytes& b, std::size_t) { b.insert(b.end(), {0x80, 0x81, 0x82}); }, false, false},
 };
 
 TEST_P(Healthy, DamagedThenCorrectedTwiceSettles) {
@@ -163,6 +191,12 @@ TEST_P(Healthy, DamagedThenCorrectedTwiceSettles) {
     if (damage.restores) {
       EXPECT_TRUE(once == good);
     }
+    if (damage.data_lost) {  // the chunks behind stay chunks; only the pad byte may be gained
+      const std::uint32_t n = GetParam().data_size;
+      const auto to_end = static_cast<std::uint32_t>(once.size() - data_field - 4);
+      EXPECT_EQ(fixtures::GetLe32(once, data_field),
+                std::min(n + n % 2 + GetParam().zeros_as_audio, to_end));
+    }
 
     ASSERT_TRUE(Correct(path));
     EXPECT_TRUE(fixtures::ReadFile(path) == once) << "a second correction wrote other bytes";
@@ -171,22 +205,5 @@ TEST_P(Healthy, DamagedThenCorrectedTwiceSettles) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Healthy, ::testing::ValuesIn(Layouts()),
                          [](const auto& p) { return std::string(p.param.name); });
-
-// The one change a sound file may see: an odd data size followed by its pad byte is written
-// with the pad byte counted, whatever follows.
-TEST(OddData, GainsItsPadByteAndNothingElse) {
-  fixtures::TempDir dir;
-  for (const bool cue_behind : {false, true}) {
-    Riff riff;
-    riff.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8)).Chunk("data", fixtures::Samples(955));
-    if (cue_behind) Cue(riff);
-    const Bytes good = riff.Build();
-    const std::string path = dir.Write("odd.wav", good);
-    ASSERT_TRUE(Correct(path));
-    Bytes expected = good;
-    fixtures::SetLe32(expected, 40, 956);
-    EXPECT_TRUE(fixtures::ReadFile(path) == expected) << "cue behind: " << cue_behind;
-  }
-}
 
 }  // namespace
