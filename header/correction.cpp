@@ -32,7 +32,7 @@ class RiffCorrection {
     s_.WriteSizeField("RIFF size", kRiffSizeField, s_.Caption(ValueLabel::kRiffHex));
     // The searches now run inside the RIFF chunk as just corrected.
     AnalyseHeader(s_.SizeNow());
-    if (!data_found_) throw Refusal(refusal::kNoDataChunk);
+    if (!data_found_) throw Refusal(s_.IsDryRun() ? refusal::kNoDataChunkDryRun : refusal::kNoDataChunk);
     // A list cut off by the end of the file would hide audio behind its declared size.
     if (info_past_end_) throw Refusal(refusal::kInfoListPastEnd);
     if (s_.Number(ValueLabel::kData) < 0) throw Refusal(refusal::kNegativeDataSize);

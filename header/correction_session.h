@@ -26,6 +26,9 @@ class CorrectionSession {
   std::uint64_t SizeAtOpen() const { return file_.SizeAtOpen(); }
   std::uint64_t SizeNow() const { return file_.Size(); }
 
+  // Nothing reaches the file: a message must not say that something was written.
+  bool IsDryRun() const { return mode_ == CorrectionMode::kDryRun; }
+
   // Reads from the head block; what it does not hold, and every error, come from the file.
   void ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer);
   std::uint32_t ReadLe32(std::uint64_t position);

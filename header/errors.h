@@ -56,6 +56,9 @@ inline constexpr const char* kNoDs64 =
     "Processus annulé.";
 inline constexpr const char* kNoDataChunk =
     "Aucun chunk data trouvé : seule la taille RIFF a été corrigée.";
+// The same for a dry run, which has written nothing.
+inline constexpr const char* kNoDataChunkDryRun =
+    "Aucun chunk data trouvé : seule la taille RIFF serait corrigée.";
 inline constexpr const char* kNegativeDataSize =
     "Taille des données négative (le chunk data ou la liste INFO dépasse la fin du fichier) : "
     "taille des données non corrigée.";

@@ -65,7 +65,7 @@ class WideCorrection {
     WriteSize64("RIFF size", chunkio::kDs64RiffSizeOffset, s_.Number(ValueLabel::kRiff));
     // The searches now run inside the RF64 chunk as just corrected.
     Analyse(s_.SizeNow());
-    if (!data_found_) throw Refusal(refusal::kNoDataChunk);
+    if (!data_found_) throw Refusal(s_.IsDryRun() ? refusal::kNoDataChunkDryRun : refusal::kNoDataChunk);
     if (info_past_end_) throw Refusal(refusal::kInfoListPastEnd);
     const std::int64_t data_size = s_.Number(ValueLabel::kData);
     WriteSize64("data size", chunkio::kDs64DataSizeOffset, data_size);
