@@ -1,13 +1,16 @@
 // The correction on a file holding the input. Whatever the bytes, it may change nothing but the
 // RIFF size (bytes 4..7), the size field of the data chunk it found (the 4 bytes before the
-// data) and, in an RF64/BW64 file, ds64's three sizes (bytes 20..43), and only to sound values: the data never ends inside or past the INFO list it found,
-// nor inside chunks that fill the file behind it. The file keeps its length; a dry run changes
+// data) and, in an RF64/BW64 file, ds64's three sizes (bytes 20..43), and only to sound values:
+// the stated data size stands where chunks fill the file behind it, and otherwise the data never
+// ends inside or past the INFO list it found, nor inside known chunks that end the file. The file keeps its length; a dry run changes
 // nothing and reaches the same result; a second correction writes the same bytes again.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "chunkio/ds64.h"
 #include "chunkio/fourcc.h"
@@ -44,18 +47,52 @@ Outcome Correct(const std::string& path, CorrectionMode mode) {
 std::uint32_t Le32(const Bytes& bytes, std::size_t at) { return chunkio::LoadLe32(&bytes[at]); }
 std::uint64_t Le64(const Bytes& bytes, std::size_t at) { return chunkio::LoadLe64(&bytes[at]); }
 
-// Whole chunks with printable identifiers from `from` to the end of the file, the last one's pad
-// byte allowed missing: written here again from the rule, apart from the correction's code.
-bool ChunksFillToEnd(const Bytes& file, std::uint64_t from) {
+bool PrintableAt(const Bytes& file, std::uint64_t at) {
+  for (std::size_t i = 0; i < 4; ++i)
+    if (file[at + i] < 0x20 || file[at + i] > 0x7E) return false;
+  return true;
+}
+
+bool ZerosFrom(const Bytes& file, std::uint64_t at) {
+  if (file.size() - at > 64 * 1024) return false;
+  for (std::uint64_t i = at; i < file.size(); ++i)
+    if (file[i] != 0) return false;
+  return true;
+}
+
+// Written here again from the rules, apart from the correction's code. Whole chunks from `from`
+// chain to the end of the file (the last pad byte may be missing), or to at most 64 KiB of zero
+// bytes; `known` chunks only and at least one of them, or any printable ones, at most 1024.
+bool ChunksFillToEnd(const Bytes& file, std::uint64_t from, bool known) {
   std::uint64_t at = from;
-  for (int n = 0; n < 1024 && at + 8 <= file.size(); ++n) {
-    for (std::size_t i = 0; i < 4; ++i)
-      if (file[at + i] < 0x20 || file[at + i] > 0x7E) return false;
+  for (int n = 0; known || n < 1024; ++n) {
+    if (at == file.size() || ((!known || n > 0) && ZerosFrom(file, at))) return known ? n > 0 : true;
+    if (at + 8 > file.size() || !PrintableAt(file, at)) return false;
+    if (known) {
+      static const char* const kKnown[] = {
+          "fmt ", "LIST", "cue ", "smpl", "inst", "fact", "plst", "DISP", "JUNK", "junk",
+          "PAD ", "FLLR", "bext", "iXML", "axml", "cart", "umid", "levl", "qlty", "mext",
+          "link", "chna", "bxml", "sxml", "dbmd", "acid", "_PMX", "id3 ", "ID3 ", "PEAK"};
+      bool listed = false;
+      for (const char* id : kKnown) listed = listed || std::equal(id, id + 4, file.begin() + at);
+      if (!listed) return false;
+    }
     const std::uint64_t end = at + 8 + Le32(file, at + 4);
-    if (end == file.size() || end + (end - at) % 2 == file.size()) return true;
+    if (end == file.size()) return true;
+    if (end > file.size()) return false;
     at = end + (end - at) % 2;
   }
-  return false;
+  return at == file.size() || ZerosFrom(file, at);
+}
+
+// The first start of known chunks that fill the end, in the last MiB, an even distance behind
+// the data offset.
+std::optional<std::uint64_t> KnownChunksAtEnd(const Bytes& file, std::uint64_t data_offset) {
+  constexpr std::uint64_t kWindow = 1024 * 1024;
+  for (std::uint64_t p = data_offset; p + 8 <= file.size(); p += 2) {
+    if (file.size() - p <= kWindow && ChunksFillToEnd(file, p, true)) return p;
+  }
+  return std::nullopt;
 }
 
 // A LIST "INFO" of `whole` bytes (header included) at `from` exactly, or at or after it when
@@ -75,7 +112,13 @@ bool HasWholeList(const Bytes& file, std::uint64_t from, std::uint64_t whole, bo
 
 bool SameResult(const Outcome& a, const Outcome& b) {
   if (a.corrected != b.corrected || a.io_error != b.io_error) return false;
-  if (a.view.Dialogs() != b.view.Dialogs()) return false;
+  // A dry run words its refusal as what would be written, the command as what was.
+  const auto as_written = [](std::vector<std::string> dialogs) {
+    for (std::string& text : dialogs)
+      if (text == header::refusal::kNoDataChunkDryRun) text = header::refusal::kNoDataChunk;
+    return dialogs;
+  };
+  if (as_written(a.view.Dialogs()) != as_written(b.view.Dialogs())) return false;
   for (ValueLabel label : header::kAllValueLabels)
     if (a.view.Caption(label) != b.view.Caption(label)) return false;
   return true;
@@ -149,16 +192,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t data_end = data_offset + written;
     const std::int64_t info = header::ParseCaption(done.view.Caption(ValueLabel::kInfoChunk));
     FUZZ_CHECK(info >= 0);
-    // The stated size stands where chunks fill the file behind it (an odd one with its pad).
+    // The stated size stands where nothing or chunks fill the file behind it; an odd size's pad
+    // byte never becomes audio.
     const std::uint64_t stated = data_size(before);
-    const std::uint64_t stated_end = stated > size ? UINT64_MAX : data_offset + stated + stated % 2;
-    if (stated_end < size && ChunksFillToEnd(before, stated_end)) {
-      FUZZ_CHECK(data_end == stated_end);
-    } else if (info > 0) {  // otherwise the audio runs up to the INFO list...
+    const bool fits = stated <= size - data_offset;
+    const std::uint64_t stated_end = fits ? data_offset + stated + stated % 2 : UINT64_MAX;
+    const bool nothing_behind = fits && (stated_end == size || data_offset + stated == size);
+    const bool chunks_behind = !nothing_behind && stated_end < size && ChunksFillToEnd(before, stated_end, false);
+    const auto known_at = KnownChunksAtEnd(before, data_offset);
+    if (chunks_behind || (nothing_behind && info == 0)) {
+      FUZZ_CHECK(written == stated);
+    } else if (known_at && *known_at <= data_end) {  // chunks of known kinds end the audio...
+      FUZZ_CHECK(data_end == *known_at);
+    } else if (info > 0) {  // ...or the INFO list...
       FUZZ_CHECK(HasWholeList(before, data_end, static_cast<std::uint64_t>(info), true));
-    } else {  // ...or to the end of the file
+    } else {  // ...or the end of the file
       FUZZ_CHECK(data_end == size);
     }
+    // A sound file keeps every byte.
+    if (!wide && (chunks_behind || (nothing_behind && info == 0)) && Le32(before, 4) == size - 8)
+      FUZZ_CHECK(after == before);
     // The list the INFO label shows is whole and lies behind the audio.
     if (info > 0) FUZZ_CHECK(HasWholeList(before, data_end, static_cast<std::uint64_t>(info), false));
   }

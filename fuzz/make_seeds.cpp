@@ -101,6 +101,16 @@ std::vector<std::pair<std::string, Bytes>> WaveFiles() {
   data_first.Chunk("data", fixtures::Samples(63)).Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8));
   add("data-before-fmt", data_first.Chunk("levl", Bytes(40, 1)).Build());
 
+  // An odd size with its pad byte, markers behind it and a few zero bytes at the end, whole and
+  // with the data size lost.
+  Riff odd_marked;
+  odd_marked.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8)).Chunk("data", fixtures::Samples(61));
+  const Bytes odd_marked_file = odd_marked.Chunk("cue ", Bytes(28, 0)).Chunk("smpl", Bytes(36, 0))
+                                    .Append(Bytes(24, 0)).Build();
+  add("odd-cue-smpl-zeros", odd_marked_file);
+  add("odd-cue-smpl-zeros-data-0", WithLe32(odd_marked_file, 40, 0));
+  add("odd-cue-smpl-zeros-data-ffffffff", WithLe32(odd_marked_file, 40, 0xFFFFFFFF));
+
   // RF64 and BW64: sizes in ds64, whole, from a pipe (ds64 all zero), stale, with a list.
   const Bytes wide = fixtures::CanonicalRf64(96);
   add("rf64", wide);
