@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 
 #include <exception>
@@ -18,13 +20,15 @@
 #include "app/dropped_file.h"
 #include "app/message_boxes.h"
 #include "app/program_icon.h"
+#include "app/window_placement.h"
 #include "app/wrapping_button.h"
 #include "header/correction.h"
 #include "header/listings.h"
 
 namespace {
 
-// Window placement and client size as designed (the outer 585 x 478 less the frame).
+// Window placement and client size as designed (the outer 585 x 478 less the frame). The place
+// is kept only where the screen has room for the window (see KeepOnScreen).
 constexpr QPoint kWindowPosition{257, 160};
 constexpr QSize kClientSize{577, 451};
 constexpr int kListItemHeight = 13;
@@ -227,6 +231,37 @@ void TFormCreationHeaderWave::dropEvent(QDropEvent* event) {
   event->setDropAction(Qt::CopyAction);
   event->accept();
   ShowChosenFile(*path);
+}
+
+void TFormCreationHeaderWave::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Before the window is mapped, so that a move puts it straight where it belongs.
+  if (!event->spontaneous() && !placed_with_frame_) KeepOnScreen();
+}
+
+void TFormCreationHeaderWave::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A reparenting window manager tells its frame's size only once the window is mapped: the
+  // outer size then grows, and a window fitted by its client area alone may again overflow.
+  // A move by the user leaves the frame as it is, and the window where the user put it.
+  if (placed_with_frame_ && isVisible() && FrameMargins() != *placed_with_frame_) KeepOnScreen();
+}
+
+QMargins TFormCreationHeaderWave::FrameMargins() const {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+void TFormCreationHeaderWave::KeepOnScreen() {
+  placed_with_frame_ = FrameMargins();
+  const QScreen* on = screen();
+  if (!on) return;
+  // pos() is where the frame's corner goes, also while a move waits for the window to map.
+  const QRect frame(pos(), frameGeometry().size());
+  const QRect placed = app::PlaceOnScreen(frame, on->availableGeometry());
+  if (placed.topLeft() != frame.topLeft()) move(placed.topLeft());
 }
 
 std::optional<QString> TFormCreationHeaderWave::RunOpenDialog() {

@@ -5,6 +5,7 @@
 // the header tools, which reach the window through header::HeaderView. Besides the dialog, the
 // file can come from the command line or be dropped on the window.
 
+#include <QMargins>
 #include <QWidget>
 
 #include <array>
@@ -60,6 +61,11 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
+  // The window opens at its designed place when the screen has room for it, else moved whole
+  // onto the screen; again when the window manager tells its frame only after the window shows.
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
  private:
   enum class Command { kSelectFile, kListHeader, kCorrect, kListWaveFormat };
 
@@ -69,6 +75,8 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   void ChooseFile();
   std::optional<QString> AcceptedDrop(QDropEvent* event) const;
   std::optional<QString> RunOpenDialog();
+  void KeepOnScreen();
+  QMargins FrameMargins() const;
   QLabel* ValueLabelWidget(header::ValueLabel label) const;
   QListWidget* LineListWidget(header::LineList list) const;
 
@@ -103,4 +111,7 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   // on the same labels and file.
   bool command_running_ = false;
   std::deque<Command> deferred_;
+
+  // The frame the window was last fitted to the screen with; none until it first shows.
+  std::optional<QMargins> placed_with_frame_;
 };

@@ -1,5 +1,5 @@
 // The window "Création header wave" on Qt's offscreen platform, driven by real input events:
-// its layout and icon, the file choice (by the dialog, the command line or a drop), both
+// its layout and icon, its place on screens of several sizes, the file choice (by the dialog, the command line or a drop), both
 // listings, the correction, the two kinds of error box, and a click or a drop that arrives
 // while a command runs.
 
@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
@@ -33,6 +35,7 @@
 
 #include "app/command_line.h"
 #include "app/form_creation_header_wave.h"
+#include "app/window_placement.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
@@ -209,7 +212,6 @@ class FormTest : public QObject {
     const auto form = Open();
     QCOMPARE(form->objectName(), QStringLiteral("FormCreationHeaderWave"));
     QCOMPARE(form->windowTitle(), QStringLiteral("Création header wave"));
-    QCOMPARE(form->pos(), QPoint(257, 160));
     QCOMPARE(form->size(), QSize(577, 451));
     QCOMPARE(form->font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(form->font().pixelSize(), 11);
@@ -231,6 +233,74 @@ class FormTest : public QObject {
     }
     QCOMPARE(QApplication::focusWidget(), Child(form.get(), "ButtonCorrect"));
   }
+
+  // The outer rectangle 585 x 478 at its designed place (257, 160), fitted into a screen's free
+  // area: kept where it has room, else moved by no more than it must.
+  void placement_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("placed");
+    const QRect designed(257, 160, 585, 478);
+    QTest::newRow("room") << designed << QRect(0, 0, 1024, 768) << QPoint(257, 160);
+    QTest::newRow("right and bottom edges just reached")
+        << QRect(439, 290, 585, 478) << QRect(0, 0, 1024, 768) << QPoint(439, 290);
+    QTest::newRow("right edge over") << designed << QRect(0, 0, 800, 900) << QPoint(215, 160);
+    QTest::newRow("bottom edge over") << designed << QRect(0, 0, 1024, 600) << QPoint(257, 122);
+    QTest::newRow("800 x 600") << designed << QRect(0, 0, 800, 600) << QPoint(215, 122);
+    QTest::newRow("panel on top, dock on the left, 800 x 600")
+        << designed << QRect(64, 32, 736, 568) << QPoint(215, 122);
+    QTest::newRow("dock on the left wider than the designed left")
+        << designed << QRect(300, 0, 724, 768) << QPoint(300, 160);
+    QTest::newRow("window above and left of the area")
+        << QRect(-40, -10, 585, 478) << QRect(0, 24, 1024, 744) << QPoint(0, 24);
+    QTest::newRow("screen lower than the window (1366 x 768 at 200 %)")
+        << designed << QRect(0, 0, 683, 384) << QPoint(98, 0);
+    QTest::newRow("screen smaller than the window, with a panel")
+        << designed << QRect(48, 24, 500, 376) << QPoint(48, 24);
+    QTest::newRow("exactly the window's size")
+        << designed << QRect(10, 20, 585, 478) << QPoint(10, 20);
+  }
+  void placement() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, placed);
+    QCOMPARE(app::PlaceOnScreen(frame, available), QRect(placed, frame.size()));
+  }
+
+#ifdef WAVHEADER_HAVE_QPA
+  // The window itself on a screen the test shapes: its frame (2 pixels each side on the
+  // offscreen platform) is what must fit.
+  void keepsWholeOnTheScreen_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("frame");
+    QTest::newRow("room: the designed place")
+        << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 768) << QRect(257, 160, 581, 455);
+    QTest::newRow("800 x 600 with a panel on top")
+        << QRect(0, 0, 800, 600) << QRect(0, 28, 800, 572) << QRect(219, 145, 581, 455);
+    QTest::newRow("lower than the window, with a dock on the left")
+        << QRect(0, 0, 683, 384) << QRect(48, 0, 635, 384) << QRect(102, 0, 581, 455);
+  }
+  void keepsWholeOnTheScreen() {
+    QFETCH(QRect, screen);
+    QFETCH(QRect, available);
+    QFETCH(QRect, frame);
+    QScreen* shaped = QGuiApplication::primaryScreen();
+    const QRect old_geometry = shaped->geometry();
+    const QRect old_available = shaped->availableGeometry();
+    const auto restore = qScopeGuard([&] {
+      QWindowSystemInterface::handleScreenGeometryChange(shaped, old_geometry, old_available);
+      QWindowSystemInterface::flushWindowSystemEvents();
+    });
+    QWindowSystemInterface::handleScreenGeometryChange(shaped, screen, available);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCOMPARE(shaped->availableGeometry(), available);
+
+    const auto form = Open();
+    QCOMPARE(form->frameGeometry(), frame);
+    QCOMPARE(form->size(), QSize(577, 451));
+  }
+#endif
 
   // Every component by name, kind, place and text, also after the window was made larger.
   // Labels size themselves to their text, so for them the text must fit the label.
