@@ -49,15 +49,17 @@ wait_for() {
   done
 }
 
-# start_xvfb ARTEFACTS: the scratch folder, and the X server on a display number it picks
-# itself; the program started next runs on it with Qt's X11 platform.
+# start_xvfb ARTEFACTS [SCREEN]: the scratch folder, and the X server on a display number it
+# picks itself, with a screen of SCREEN pixels (WIDTHxHEIGHT, 1024x768 unless told); the program
+# started next runs on it with Qt's X11 platform.
 start_xvfb() {
   artefacts=$1
+  local screen=${2:-1024x768}
   mkdir -p "$artefacts"
   rm -f "$artefacts"/*.png "$artefacts"/*.log
   [ -n "$work" ] || work=$(mktemp -d "${TMPDIR:-/tmp}/wavheader-e2e-XXXXXX")
   trap cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$artefacts/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$artefacts/xvfb.log" &
   xvfb_pid=$!
   wait_for 10 "Xvfb to start" test -s "$work/display"
   export DISPLAY=":$(head -n1 "$work/display")"

@@ -1,7 +1,7 @@
 // The window "Création header wave" on Qt's offscreen platform, driven by real input events:
-// its layout and icon, its place on screens of several sizes, the file choice (by the dialog, the command line or a drop), both
-// listings, the correction, the two kinds of error box, and a click or a drop that arrives
-// while a command runs.
+// its layout and icon, its place on screens of several sizes, the file choice (by the dialog,
+// the command line or a drop), both listings, the correction, the two kinds of error box, and a
+// click or a drop that arrives while a command runs.
 
 #include <QApplication>
 #include <QFileDialog>
