@@ -69,6 +69,9 @@ std::vector<WideCase> WideCases() {
        }},
       {"info_list_ends_file_ds64_zero", tagged, [](Bytes& b) { Ds64(b, 0, 0, 0); }},
       {"cue_behind_riff_size_zero", marked, [](Bytes& b) { fixtures::SetLe64(b, kDs64Riff, 0); }},
+      // The data size lost: the marker chunk at the end stays out of the audio.
+      {"cue_behind_ds64_zero", marked, [](Bytes& b) { Ds64(b, 0, 0, 0); }},
+      {"cue_behind_data_field_zero", marked, [](Bytes& b) { fixtures::SetLe32(b, kDataField, 0); }},
   };
 }
 
