@@ -12,29 +12,12 @@
 set -uo pipefail
 wavheader=$1
 work=$2
+# shellcheck source=tests/roundtrip/tool_helpers.sh
+source "$(dirname "$0")/tool_helpers.sh"
 for tool in ffmpeg ffprobe sox sndfile-metadata-set sndfile-info cmp; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
 done
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-le32() {  # the 4 bytes of a little-endian 32-bit value, for printf %b
-  printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) \
-    $((($1 >> 16) & 255)) $((($1 >> 24) & 255))
-}
-put_le32() {  # FILE OFFSET VALUE
-  printf '%b' "$(le32 "$3")" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
-size_of() { stat -c %s "$1"; }
-data_field() {  # where the data size field lies: 4 bytes before the data
-  local offset
-  offset=$("$wavheader" header "$1" | sed -n 's/^data : Offset: \([0-9]*\) .*/\1/p')
-  echo $((offset - 4))
-}
-frames() { sndfile-info "$1" | sed -n 's/^Frames *: //p'; }
-title() { ffprobe -v error -show_entries format_tags=title -of default=nw=1:nk=1 "$1"; }
 
 # ---- The recordings ----------------------------------------------------------------------
 sine=(-hide_banner -loglevel error -f lavfi -i sine=f=440:d=2:r=8000)

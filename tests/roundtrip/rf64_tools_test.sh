@@ -12,16 +12,12 @@
 set -uo pipefail
 wavheader=$1
 work=$2
+# shellcheck source=tests/roundtrip/tool_helpers.sh
+source "$(dirname "$0")/tool_helpers.sh"
 for tool in ffmpeg ffprobe soxi sndfile-info truncate cmp; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
 done
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() {  # WHAT GOT WANTED
-  [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
-}
 
 le64() {  # the 8 bytes of a little-endian 64-bit value, for printf %b
   local out="" i
@@ -31,10 +27,6 @@ le64() {  # the 8 bytes of a little-endian 64-bit value, for printf %b
 put_le64() {  # FILE OFFSET VALUE
   printf '%b' "$(le64 "$3")" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
-frames() { sndfile-info "$1" | sed -n 's/^Frames *: //p'; }
-samples() { ffprobe -v error -show_entries stream=duration_ts -of default=nw=1:nk=1 "$1"; }
-title() { ffprobe -v error -show_entries format_tags=title -of default=nw=1:nk=1 "$1"; }
-size_of() { stat -c %s "$1"; }
 
 sine=(-hide_banner -loglevel error -f lavfi -i sine=f=440:d=2:r=8000)
 ffmpeg "${sine[@]}" -rf64 always finished.wav                 # RF64, ds64 filled in
