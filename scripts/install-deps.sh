@@ -14,7 +14,7 @@ case "${1:-test}" in
   test)
     need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils imagemagick sox
            clang libclang-rt-14-dev ffmpeg sndfile-programs "${deb[@]}" lintian
-           desktop-file-utils appstream groff-base bash-completion) ;;
+           desktop-file-utils appstream groff-base bash-completion python3) ;;
   bench)
     need+=(libbenchmark-dev gnuplot-nox time sox) ;;
   deb)

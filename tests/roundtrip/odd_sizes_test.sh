@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Recordings whose data chunk has an odd size, as sox and ffmpeg write them: 8-bit unsigned and
+# µ-law mono with an odd number of samples, 24-bit with three channels and an odd number of
+# frames. Such a chunk is followed by a pad byte, which is layout, not audio: a data size that
+# took it in would make every reader play one more sample, a click at the end.
+# Each recording as written, with tags and markers behind the audio, and with zero bytes behind
+# it (a writer padding the file to a block size, whose RIFF size may or may not count them):
+#   - as written, check says "ok" and fix keeps every byte;
+#   - damaged (RIFF size or data size 0, 0xFFFFFFFF or stale, both 0), fix changes the two size
+#     fields only and a second fix writes nothing new; a data size that survived is kept as it
+#     is, one that was lost may take in the pad byte (and zero bytes, which cannot be told from
+#     silence) but never the chunks behind the audio;
+#   - ffprobe, sndfile-info, soxi and Python's wave then count the frames the undamaged file
+#     holds, or the one more that a pad byte read as a sample makes; the tags stay readable.
+#
+#   odd_sizes_test.sh WAVHEADER WORKDIR
+# Exit 77 (skipped) when a tool is missing; scripts/install-deps.sh test installs them.
+set -uo pipefail
+wavheader=$1
+work=$2
+# shellcheck source=tests/roundtrip/tool_helpers.sh
+source "$(dirname "$0")/tool_helpers.sh"
+for tool in ffmpeg ffprobe sox soxi sndfile-metadata-set sndfile-info cmp od; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
+done
+# The system's own Python: its wave module is the one a Debian user reads files with.
+python=/usr/bin/python3
+"$python" -c 'import wave' 2>/dev/null || { echo "skipped: $python with wave not installed"; exit 77; }
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+# Python's wave reads plain PCM only (format tag 1), not µ-law or the extensible format.
+py_frames() { "$python" -c 'import sys, wave; print(wave.open(sys.argv[1]).getnframes())' "$1"; }
+format_value() {  # FILE NAME: a field of the format record, as `wavheader format` lists it
+  "$wavheader" format "$1" | sed -n "s/^fmt : $2: //p"
+}
+
+# ---- The recordings ----------------------------------------------------------------------
+readonly written_frames=8001  # odd: with one byte a frame, or nine, the data size is odd
+sox=(sox -V1 -r 8000 -n)
+"${sox[@]}" -c 1 -b 8 -e unsigned-integer sox-u8.wav synth ${written_frames}s sine 300
+"${sox[@]}" -c 1 -b 8 -e mu-law sox-ulaw.wav synth ${written_frames}s sine 300
+"${sox[@]}" -c 3 -b 24 sox-s24.wav synth ${written_frames}s sine 300
+ffmpeg=(ffmpeg -hide_banner -loglevel error -f lavfi -i sine=f=440:r=8000
+        -af "atrim=end_sample=$written_frames")
+"${ffmpeg[@]}" -c:a pcm_u8 ffmpeg-u8.wav
+"${ffmpeg[@]}" -c:a pcm_mulaw ffmpeg-ulaw.wav
+"${ffmpeg[@]}" -ac 3 -c:a pcm_s24le ffmpeg-s24.wav   # the extensible format, an INFO list in front
+
+readonly title_text="Réunion"
+info_list() {  # an INFO list with the title, its text odd in length (a pad byte of its own)
+  printf 'LIST%bINFOINAM%bR\xc3\xa9union\x00\x00' "$(le32 22)" "$(le32 9)"
+}
+cue_chunk() {  # one marker, 4000 frames into the audio
+  printf 'cue %b%b%b%bdata%b%b%b' "$(le32 28)" "$(le32 1)" "$(le32 1)" "$(le32 4000)" \
+    "$(le32 0)" "$(le32 0)" "$(le32 4000)"
+}
+riff_covers_all() { put_le32 "$1" 4 $(($(size_of "$1") - 8)); }
+zeros_to_block() {  # FILE: zero bytes up to a multiple of 4 KiB; the RIFF size left as it was
+  local size
+  size=$(size_of "$1")
+  head -c $((4096 - size % 4096)) /dev/zero >>"$1"
+}
+
+# BASE-VARIANT.wav. tagged: an INFO list behind the audio (libsndfile's for sox's recordings,
+# one written here behind ffmpeg's), then a "cue " chunk appended as an editor does.
+declare -A riff_exact=() tagged=()
+variants=()
+for base in sox-u8 sox-ulaw sox-s24 ffmpeg-u8 ffmpeg-ulaw ffmpeg-s24; do
+  cp $base.wav $base-plain.wav
+  case $base in
+    sox-*) sndfile-metadata-set --str-title "$title_text" $base.wav $base-tagged.wav >/dev/null ;;
+    *) cp $base.wav $base-tagged.wav && info_list >>$base-tagged.wav ;;
+  esac
+  cue_chunk >>$base-tagged.wav && riff_covers_all $base-tagged.wav
+  cp $base.wav $base-zeros.wav && head -c 512 /dev/zero >>$base-zeros.wav
+  riff_covers_all $base-zeros.wav
+  cp $base.wav $base-block.wav && zeros_to_block $base-block.wav
+  cp $base-tagged.wav $base-tagged-block.wav && zeros_to_block $base-tagged-block.wav
+  riff_exact+=([$base-plain]=1 [$base-tagged]=1 [$base-zeros]=1)
+  tagged+=([$base-tagged]=1 [$base-tagged-block]=1)
+  variants+=("$base-plain" "$base-tagged" "$base-zeros" "$base-block" "$base-tagged-block")
+  rm $base.wav
+done
+
+damage() {  # NAME FILE DATA_FIELD BLOCK_ALIGN
+  case $1 in
+    riff-0) put_le32 "$2" 4 0 ;;
+    riff-unknown) put_le32 "$2" 4 4294967295 ;;
+    riff-stale) put_le32 "$2" 4 36 ;;
+    data-0) put_le32 "$2" "$3" 0 ;;
+    data-unknown) put_le32 "$2" "$3" 4294967295 ;;
+    data-stale) put_le32 "$2" "$3" $((1001 * $4)) ;;  # last patched 1001 frames in: odd too
+    both-0) put_le32 "$2" 4 0; put_le32 "$2" "$3" 0 ;;
+  esac
+}
+
+# Every reader's frame count lies in [LOW, HIGH].
+readers_count() {  # WHAT FILE FORMAT_TAG LOW HIGH
+  local counts=("sndfile-info $(frames "$2")" "ffprobe $(samples "$2")" "soxi $(soxi -s "$2")")
+  [ "$3" = 1 ] && counts+=("python-wave $(py_frames "$2")")
+  local entry reader count
+  for entry in "${counts[@]}"; do
+    read -r reader count <<<"$entry"
+    if ! [[ $count =~ ^[0-9]+$ ]] || ((count < $4 || count > $5)); then
+      fail "$1: $reader reads '$count' frames, expected $4..$5"
+    fi
+  done
+}
+# Chunks behind the audio still read as chunks: the title, and the marker.
+tags_kept() {  # WHAT FILE
+  expect "$1: ffprobe title" "$(title "$2")" "$title_text"
+  sndfile-info "$2" | grep -q '^cue  : 28' || fail "$1: sndfile-info finds no cue chunk"
+}
+# Nothing but the RIFF size and the data size field differs, and the length is the same.
+only_fields_changed() {  # WHAT BEFORE AFTER DATA_FIELD
+  expect "$1: length" "$(size_of "$3")" "$(size_of "$2")"
+  { cmp -l "$2" "$3"; true; } | awk -v f="$4" '{ at = $1 - 1 }
+    !((at >= 4 && at < 8) || (at >= f && at < f + 4)) { bad = 1 } END { exit bad }' ||
+    fail "$1: a byte other than the size fields changed"
+}
+
+for good in "${variants[@]}"; do
+  file=$good.wav
+  field=$(data_field "$file")
+  stated=$(get_le32 "$file" "$field")
+  audio_end=$((field + 4 + stated + 1))  # the pad byte included
+  block_align=$(format_value "$file" BlockAlign)
+  format_tag=$(format_value "$file" FormatTag)
+  frames_held=$((stated / block_align))
+  ((stated % 2 == 1)) || fail "$good: the tool wrote an even data size ($stated)"
+  readers_count "$good as written" "$file" "$format_tag" $frames_held $frames_held
+  [ -n "${tagged[$good]:-}" ] && tags_kept "$good as written" "$file"
+
+  expect "$good: check" "$("$wavheader" check "$file")" "$file: ok"
+  cp "$file" fixed.wav
+  "$wavheader" fix fixed.wav >/dev/null || fail "$good: fix failed"
+  cmp -s "$file" fixed.wav || fail "$good: fix changed a sound file"
+
+  # Where the data size is lost, the audio may take the pad byte; the zero bytes that end the
+  # file too, when nothing but they follow it: they cannot be told from silence.
+  loose=$(($(size_of "$file") - audio_end))
+  [ -n "${tagged[$good]:-}" ] && loose=0
+  for kind in riff-0 riff-unknown riff-stale data-0 data-unknown data-stale both-0; do
+    what="$good/$kind"
+    cp "$file" once.wav
+    damage "$kind" once.wav "$field" "$block_align"
+    cp once.wav damaged.wav
+    "$wavheader" fix once.wav >/dev/null || { fail "$what: fix failed"; continue; }
+    cp once.wav twice.wav
+    "$wavheader" fix twice.wav >/dev/null || fail "$what: second fix failed"
+    cmp -s once.wav twice.wav || fail "$what: a second fix wrote other bytes"
+    only_fields_changed "$what" damaged.wav once.wav "$field"
+
+    repaired=$(get_le32 once.wav "$field")
+    if [[ $kind == riff-* ]]; then
+      expect "$what: data size" "$repaired" "$stated"
+      [ -n "${riff_exact[$good]:-}" ] && { cmp -s "$file" once.wav || fail "$what: not restored"; }
+      most=$stated
+    else
+      most=$((stated + 1 + loose))
+      ((repaired >= stated && repaired <= most)) ||
+        fail "$what: data size $repaired, expected $stated..$most"
+    fi
+    readers_count "$what" once.wav "$format_tag" $frames_held $((most / block_align))
+    [ -n "${tagged[$good]:-}" ] && tags_kept "$what" once.wav
+  done
+done
+
+((failures == 0)) && echo "odd data sizes kept, or settled with their pad byte at most"
+exit $((failures > 0))
