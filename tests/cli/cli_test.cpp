@@ -70,12 +70,18 @@ const std::string kGoodHeader =
     "fmt : Offset: 20 - Size 16\n"
     "data : Offset: 44 - Size 956\n"
     "info : Offset: 0 - Size 0\n";
-// With RIFF size 0 the RIFF chunk holds nothing: no chunk is found inside it.
+// A RIFF size of 0 bounds nothing: the chunks are found, each with the size its header states.
 const std::string kDamagedHeader =
-    "RIFF: Offset: 16 - Size 544501094\n"
+    "RIFF: Offset: 8 - Size 0\n"
     "WAVE: Offset: 8 - Size 0\n"
+    "fmt : Offset: 20 - Size 16\n"
+    "data : Offset: 44 - Size 0\n"
+    "info : Offset: 0 - Size 0\n";
+const std::string kNothingFoundHeader =
+    "RIFF: Offset: 0 - Size 0\n"
+    "WAVE: Offset: 0 - Size 0\n"
     "fmt : Offset: 0 - Size 0\n"
-    "data : Offset: 8 - Size 0\n"
+    "data : Offset: 0 - Size 0\n"
     "info : Offset: 0 - Size 0\n";
 const std::string kGoodFormat =
     "fmt : Offset: 20 - Size 16\n"
@@ -84,7 +90,7 @@ const std::string kGoodFormat =
     "fmt : Channels: 1\n"
     "fmt : SamplesPerSec: 8000\n"
     "fmt : FormatTag: 1\n";
-const std::string kDamagedFormat =
+const std::string kNothingFoundFormat =
     "fmt : Offset: 0 - Size 0\n"
     "fmt : AvgBytesPerSec: 0\n"
     "fmt : BlockAlign: 0\n"
@@ -158,7 +164,25 @@ const Case kCases[] = {
      {{"good.wav", "good"}, {"d.wav", "damaged"}},
      {"format", "good.wav", "d.wav"},
      0,
-     Block("good.wav", kGoodFormat) + "\n" + Block("d.wav", kDamagedFormat),
+     Block("good.wav", kGoodFormat) + "\n" + Block("d.wav", kGoodFormat),
+     ""},
+    // A big-endian RIFX file is no RIFF file: nothing in it is found. Listed, not an error.
+    {"HeaderOfANonRiffFile",
+     {{"x.wav", "not-riff"}},
+     {"header", "x.wav"},
+     0,
+     kNothingFoundHeader,
+     ""},
+    {"FormatOfANonRiffFile", {{"x.wav", "not-riff"}}, {"format", "x.wav"}, 0, kNothingFoundFormat, ""},
+    {"HeaderWithoutData",
+     {{"n.wav", "no-data-damaged"}},
+     {"header", "n.wav"},
+     0,
+     "RIFF: Offset: 8 - Size 0\n"
+     "WAVE: Offset: 8 - Size 0\n"
+     "fmt : Offset: 20 - Size 16\n"
+     "data : Offset: 0 - Size 0\n"
+     "info : Offset: 0 - Size 0\n",
      ""},
     // A pipe is refused at once instead of blocking; the one block printed has no blank line.
     {"FormatPipeFirst",

@@ -60,6 +60,46 @@ TEST(WideListings, SizesComeFromTheFieldsWhenTheyHoldOtherValues) {
             "data : Offset: 114 - Size 4294967295");
 }
 
+// RF64 files whose ds64 holds damaged sizes: a RIFF size of 0 (a converter writing into a pipe
+// cannot go back to fill ds64) bounds nothing, as in a RIFF file; any other is shown in full.
+struct DamagedCase {
+  const char* name;
+  std::uint64_t riff_size;  // in ds64
+  std::uint64_t data_size;  // in ds64
+  Lines lines;
+};
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+const DamagedCase kDamaged[] = {
+    {"FromAPipe", 0, 0,
+     {"RIFF: Offset: 8 - Size 0", "WAVE: Offset: 8 - Size 0", "fmt : Offset: 56 - Size 16",
+      "data : Offset: 114 - Size 0", "info : Offset: 80 - Size 26"}},
+    {"SizesPast2To63", 0x8000'0000'0000'0010, 0xFFFF'FFFF'FFFF'FF00,
+     {"RIFF: Offset: 8 - Size 9223372036854775824", "WAVE: Offset: 8 - Size 9223372036854775824",
+      "fmt : Offset: 56 - Size 16", "data : Offset: 114 - Size 18446744073709551360",
+      "info : Offset: 80 - Size 26"}},
+};
+
+class DamagedWideListing : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedWideListing, ShowsTheStatedSizes) {
+  const DamagedCase& c = GetParam();
+  fixtures::TempDir dir;
+  Bytes file = FfmpegLike(32000);
+  fixtures::SetLe64(file, 20, c.riff_size);
+  fixtures::SetLe64(file, 28, c.data_size);
+  const std::string path = dir.Write("f.wav", file);
+  const header::HeaderListing listing = header::ReadHeaderListing(path);
+  EXPECT_EQ(listing.chunks[0].size, c.riff_size);
+  EXPECT_EQ(listing.chunks[3].size, c.data_size);
+  EXPECT_EQ(header::HeaderLines(listing), c.lines);
+  EXPECT_EQ(Listing(path, LineList::kHeader), c.lines);
+  EXPECT_EQ(Listing(path, LineList::kWaveFormat)[0], "fmt : Offset: 56 - Size 16");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ds64, DamagedWideListing, ::testing::ValuesIn(kDamaged),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(WideListings, HeaderOfAFilePast4GiB) {
   fixtures::TempDir dir;
   constexpr std::uint64_t kData = 5ull << 30;
