@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <exception>
 
-#include "cli/listing_values.h"
 #include "header/captions.h"
 #include "header/correction.h"
 #include "header/errors.h"
@@ -21,13 +20,6 @@ using header::WaveFile;
 
 // What the window's default error box would show for an error that left a command.
 FileResult Failure(const std::exception& error) { return ErrorResult(header::ErrorBoxText(error.what())); }
-
-// The correction declines a file through the error dialog; its text is the message.
-FileResult Refused(const MemoryView& view) {
-  std::string text;
-  for (const std::string& dialog : view.Dialogs()) text += (text.empty() ? "" : " ") + dialog;
-  return ErrorResult(text.empty() ? "correction declined" : text);
-}
 
 // The value labels in the order the window shows them, with its names.
 constexpr std::array<std::pair<ValueLabel, const char*>, 7> kValueNames = {{
@@ -54,16 +46,11 @@ SizeReport Sizes(const MemoryView& view, std::vector<header::FieldChange> fields
   return sizes;
 }
 
-void ParseListing(FileResult& result, header::LineList list) {
-  for (const std::string& line : result.lines) {
-    if (list == header::LineList::kHeader) {
-      if (auto chunk = ParseChunkLine(line)) result.chunks.push_back(std::move(*chunk));
-    } else if (auto value = ParseFormatLine(line)) {
-      result.format.push_back(std::move(*value));
-    } else if (!result.format_chunk) {
-      result.format_chunk = ParseChunkLine(line);
-    }
-  }
+// The correction declines a file through the error dialog; its text is the message.
+FileResult Refused(const MemoryView& view) {
+  std::string text;
+  for (const std::string& dialog : view.Dialogs()) text += (text.empty() ? "" : " ") + dialog;
+  return ErrorResult(text.empty() ? "correction declined" : text);
 }
 
 }  // namespace
@@ -73,14 +60,14 @@ FileResult ListFile(const std::string& path, header::LineList list) {
     // The listings stay silent about a file they cannot open; here that is an error, reported
     // with the correction's texts. Read-only, as the listings themselves.
     WaveFile(path, WaveFile::Mode::kDryRun).Close();
-    MemoryView view(path);
-    if (list == header::LineList::kHeader)
-      header::ListHeader(view);
-    else
-      header::ListWaveFormat(view);
     FileResult result;
-    result.lines = view.Lines(list);
-    ParseListing(result, list);
+    if (list == header::LineList::kHeader) {
+      result.header = header::ReadHeaderListing(path);
+      result.lines = header::HeaderLines(*result.header);
+    } else {
+      result.wave_format = header::ReadWaveFormatListing(path);
+      result.lines = header::WaveFormatLines(*result.wave_format);
+    }
     return result;
   } catch (const std::exception& error) {
     return Failure(error);

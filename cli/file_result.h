@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "header/correction.h"
+#include "header/listings.h"
 
 namespace cli {
 
@@ -35,27 +36,13 @@ struct SizeReport {
   }
 };
 
-// header: one line of the chunk layout.
-struct ChunkPlace {
-  std::string id;  // as the line names it: "RIFF", "WAVE", "fmt", "data", "info"
-  std::int64_t offset = 0;
-  std::int64_t size = 0;
-};
-
-// format: one field of the format record, with its key in JSON.
-struct FormatValue {
-  std::string key;  // "channels"
-  std::int64_t value = 0;
-};
-
 struct FileResult {
   Status status = Status::kOk;
   std::string error;               // the message after "wavheader: FILE: "; only with kError
   std::vector<std::string> lines;  // header, format and fix: the lines as the window words them
-  std::optional<SizeReport> sizes;       // check and fix
-  std::vector<ChunkPlace> chunks;        // header
-  std::optional<ChunkPlace> format_chunk;  // format: where "fmt " lies
-  std::vector<FormatValue> format;       // format
+  std::optional<SizeReport> sizes;                       // check and fix
+  std::optional<header::HeaderListing> header;          // header
+  std::optional<header::WaveFormatListing> wave_format;  // format
 };
 
 inline FileResult ErrorResult(std::string message) {

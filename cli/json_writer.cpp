@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 
 namespace cli {
 namespace {
@@ -30,28 +31,49 @@ Json Value(const std::string& text) {
   return text;
 }
 
-void AddSizes(Json& object, const SizeReport& sizes) {
+void AddFields(Json& object, const SizeReport& sizes) {
   object["file_size"] = sizes.file_size;
   for (const header::FieldChange& field : sizes.fields)
     object[Key(field.field)] = Json{{"old", Value(field.before)}, {"new", Value(field.after)}};
+}
+
+void AddSizes(Json& object, const SizeReport& sizes) {
+  AddFields(object, sizes);
   object["data_offset"] = sizes.data_offset;
   object["info_size"] = sizes.info_size;
 }
 
-Json Place(const ChunkPlace& chunk) {
+// The numbers come from the listings' values, never from their lines: a line prints a RIFF
+// file's sizes as signed 32-bit numbers, JSON gives them as they are, unsigned.
+Json Place(const header::ListedChunk& chunk) {
   return Json{{"id", chunk.id}, {"offset", chunk.offset}, {"size", chunk.size}};
 }
 
+// The JSON keys of the format record's fields, under the names the listing gives them.
+struct FormatKey {
+  std::string_view listed;
+  const char* key;
+};
+constexpr FormatKey kFormatKeys[] = {
+    {"FormatTag", "format_tag"},          {"Channels", "channels"},
+    {"SamplesPerSec", "samples_per_sec"}, {"AvgBytesPerSec", "avg_bytes_per_sec"},
+    {"BlockAlign", "block_align"},
+};
+
 void AddListing(Json& object, const FileResult& result) {
-  if (!result.chunks.empty()) {
+  if (result.header) {
     Json chunks = Json::array();
-    for (const ChunkPlace& chunk : result.chunks) chunks.push_back(Place(chunk));
+    for (const header::ListedChunk& chunk : result.header->chunks) chunks.push_back(Place(chunk));
     object["chunks"] = std::move(chunks);
   }
-  if (result.format_chunk) {
-    object["fmt"] = Json{{"offset", result.format_chunk->offset}, {"size", result.format_chunk->size}};
+  if (const auto& format = result.wave_format) {
+    object["fmt"] = Json{{"offset", format->fmt.offset}, {"size", format->fmt.size}};
+    // In the order of the record, not of the lines.
+    for (const FormatKey& key : kFormatKeys) {
+      for (const header::WaveFormatListing::Field& field : format->fields)
+        if (key.listed == field.name) object[key.key] = field.value;
+    }
   }
-  for (const FormatValue& value : result.format) object[value.key] = value.value;
 }
 
 }  // namespace

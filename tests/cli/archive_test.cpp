@@ -385,6 +385,38 @@ TEST(ArchiveJson, EachSubcommandHasItsKeys) {
       "format_tag": 1, "channels": 1, "samples_per_sec": 8000, "avg_bytes_per_sec": 16000, "block_align": 2})"));
 }
 
+// The listings' numbers in JSON are the values themselves, unsigned and 64-bit, where the lines
+// print a RIFF file's sizes as signed 32-bit numbers.
+TEST(ArchiveJson, ListingNumbersAreUnsigned) {
+  const fixtures::TempDir folder;
+  constexpr std::uint64_t kBig = 3ull << 30;
+  Bytes big = Good();
+  fixtures::SetLe32(big, 4, static_cast<std::uint32_t>(kBig - 8));
+  fixtures::SetLe32(big, 40, static_cast<std::uint32_t>(kBig - 44));
+  fixtures::SetLe32(big, 28, 0x8000'0000);  // AvgBytesPerSec past 2^31
+  fs::resize_file(folder.Write("big.wav", Bytes(big.begin(), big.begin() + 44)), kBig);  // sparse
+  Bytes wide = fixtures::CanonicalRf64(956);
+  fixtures::SetLe64(wide, 20, 0x8000'0000'0000'0010);  // ds64's RIFF size past 2^63
+  folder.Write("wide.wav", wide);
+
+  const Outcome text = RunWavheader(folder.path(), {"header", "big.wav"});
+  EXPECT_NE(text.out.find("RIFF: Offset: 8 - Size -1073741832\n"), std::string::npos) << text.out;
+
+  const std::vector<Json> header = ParseLines(RunWavheader(folder.path(), {"header", "--json", "big.wav", "wide.wav"}).out);
+  ASSERT_EQ(header.size(), 2u);
+  EXPECT_EQ(header[0].at("chunks"), Json::parse(R"([{"id": "RIFF", "offset": 8, "size": 3221225464},
+      {"id": "WAVE", "offset": 8, "size": 3221225464}, {"id": "fmt", "offset": 20, "size": 16},
+      {"id": "data", "offset": 44, "size": 3221225428}, {"id": "info", "offset": 0, "size": 0}])"));
+  EXPECT_EQ(header[1].at("chunks"), Json::parse(R"([{"id": "RIFF", "offset": 8, "size": 9223372036854775824},
+      {"id": "WAVE", "offset": 8, "size": 9223372036854775824}, {"id": "fmt", "offset": 56, "size": 16},
+      {"id": "data", "offset": 80, "size": 956}, {"id": "info", "offset": 0, "size": 0}])"));
+  EXPECT_EQ(header[1].at("chunks")[0].at("size").get<std::uint64_t>(), 0x8000'0000'0000'0010u);
+
+  const std::vector<Json> format = ParseLines(RunWavheader(folder.path(), {"format", "--json", "big.wav"}).out);
+  ASSERT_EQ(format.size(), 1u);
+  EXPECT_EQ(format[0].at("avg_bytes_per_sec"), 2147483648u);
+}
+
 // ---- Summary and progress --------------------------------------------------------------------
 
 TEST(ArchiveSummary, NamesWhatTheSubcommandDid) {
