@@ -53,6 +53,13 @@ FileResult Refused(const MemoryView& view) {
   return ErrorResult(text.empty() ? "correction declined" : text);
 }
 
+// A correction that stopped part way still says which fields it wrote before (a RIFF size, when
+// the data size could not be), or in a dry run would have written.
+FileResult Stopped(FileResult error, const MemoryView& view, std::vector<header::FieldChange> changes) {
+  if (!changes.empty()) error.sizes = Sizes(view, std::move(changes));
+  return error;
+}
+
 }  // namespace
 
 FileResult ListFile(const std::string& path, header::LineList list) {
@@ -75,11 +82,11 @@ FileResult ListFile(const std::string& path, header::LineList list) {
 }
 
 FileResult FixFile(const std::string& path, bool dry_run) {
+  MemoryView view(path);
+  std::vector<header::FieldChange> changes;
   try {
-    MemoryView view(path);
-    std::vector<header::FieldChange> changes;
     const CorrectionMode mode = dry_run ? CorrectionMode::kDryRun : CorrectionMode::kWriteUnsynced;
-    if (!header::CorrectFile(view, mode, &changes)) return Refused(view);
+    if (!header::CorrectFile(view, mode, &changes)) return Stopped(Refused(view), view, std::move(changes));
     FileResult result;
     for (const auto& [label, name] : kValueNames)
       result.lines.push_back(std::string(name) + ": " + view.Caption(label));
@@ -87,21 +94,22 @@ FileResult FixFile(const std::string& path, bool dry_run) {
     if (result.sizes->AnyChanged()) result.status = dry_run ? Status::kWouldRepair : Status::kRepaired;
     return result;
   } catch (const std::exception& error) {
-    return Failure(error);
+    return Stopped(Failure(error), view, std::move(changes));
   }
 }
 
 FileResult CheckFile(const std::string& path) {
+  MemoryView view(path);
+  std::vector<header::FieldChange> changes;
   try {
-    MemoryView view(path);
-    std::vector<header::FieldChange> changes;
-    if (!header::CorrectFile(view, CorrectionMode::kDryRun, &changes)) return Refused(view);
+    if (!header::CorrectFile(view, CorrectionMode::kDryRun, &changes))
+      return Stopped(Refused(view), view, std::move(changes));
     FileResult result;
     result.sizes = Sizes(view, std::move(changes));
     if (result.sizes->AnyChanged()) result.status = Status::kNeedsRepair;
     return result;
   } catch (const std::exception& error) {
-    return Failure(error);
+    return Stopped(Failure(error), view, std::move(changes));
   }
 }
 

@@ -40,7 +40,9 @@ struct FileResult {
   Status status = Status::kOk;
   std::string error;               // the message after "wavheader: FILE: "; only with kError
   std::vector<std::string> lines;  // header, format and fix: the lines as the window words them
-  std::optional<SizeReport> sizes;                       // check and fix
+  // check and fix. With kError: the fields written (or, in a dry run, that would be) before the
+  // correction declined the file, when there were any.
+  std::optional<SizeReport> sizes;
   std::optional<header::HeaderListing> header;          // header
   std::optional<header::WaveFormatListing> wave_format;  // format
 };

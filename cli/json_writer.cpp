@@ -100,6 +100,9 @@ void JsonWriter::Write(const std::string& path, const FileResult& result) {
   object["status"] = StatusWord(result.status);
   if (result.status == Status::kError) {
     object["message"] = result.error;
+    // What a correction that stopped part way wrote, or would have, before it stopped; the data
+    // offset and INFO size it had not measured yet are left out.
+    if (result.sizes) AddFields(object, *result.sizes);
   } else {
     if (result.sizes) AddSizes(object, *result.sizes);
     AddListing(object, result);

@@ -89,7 +89,8 @@ int RunFiles(const Invocation& invocation) {
                             ? invocation.jobs
                             : static_cast<unsigned>(std::min<std::size_t>(invocation.jobs, invocation.files.size()));
   RunInOrder(walk, jobs, WorkFor(invocation), [&](const std::string& path, const FileResult& result) {
-    if (writes && result.status != Status::kError) durable.Remember(path);
+    // A fix that stopped part way may have written a field already; that one is made durable too.
+    if (writes && (result.status != Status::kError || result.sizes)) durable.Remember(path);
     clear_for(result);
     writer->Write(path, result);
     tally.Add(result.status);

@@ -1,8 +1,11 @@
 #pragma once
 // The text that wavheader has always printed: listings and fix values on standard output, check's
-// one line per file, and "wavheader: FILE: MESSAGE" on standard error.
+// one line per file, and "wavheader: FILE: MESSAGE" on standard error (behind the fields that a
+// correction declined part way changed, or would have).
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/result_writer.h"
@@ -18,8 +21,8 @@ class TextWriter : public ResultWriter {
   void Write(const std::string& path, const FileResult& result) override;
 
  private:
-  void WriteCheckLine(const std::string& path, const SizeReport& sizes);
-  void WriteBlock(const std::string& path, const FileResult& result);
+  void WriteCheckLine(const std::string& path, const std::vector<std::string>& changes);
+  void WriteBlock(const std::string& path, const std::vector<std::string>& lines);
 
   std::ostream& out_;
   std::ostream& err_;

@@ -417,6 +417,26 @@ TEST(ArchiveJson, ListingNumbersAreUnsigned) {
   EXPECT_EQ(format[0].at("avg_bytes_per_sec"), 2147483648u);
 }
 
+// A check that stops at a file without a data chunk says in JSON what the text says: the RIFF
+// size it would write, and a message that claims no write.
+TEST(ArchiveJson, DeclinedCheckNamesTheFieldItWouldWrite) {
+  const fixtures::TempDir folder;
+  Bytes no_data = fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).RiffSize(17700).Build();
+  folder.Write("n.wav", no_data);
+  for (const std::vector<std::string> args :
+       {std::vector<std::string>{"check", "--json", "n.wav"}, {"fix", "--dry-run", "--json", "n.wav"}}) {
+    const Outcome outcome = RunWavheader(folder.path(), args);
+    EXPECT_EQ(outcome.status, 2);
+    const std::vector<Json> objects = ParseLines(outcome.out);
+    ASSERT_EQ(objects.size(), 1u) << args[0];
+    EXPECT_EQ(objects[0], Json::parse(R"({"file": "n.wav", "status": "error",
+        "message": "Aucun chunk data trouvé : seule la taille RIFF serait corrigée.",
+        "file_size": 36, "riff_size": {"old": 17700, "new": 28}})"))
+        << args[0];
+  }
+  EXPECT_EQ(fixtures::ReadFile((folder.path() / "n.wav").string()), no_data);
+}
+
 // ---- Summary and progress --------------------------------------------------------------------
 
 TEST(ArchiveSummary, NamesWhatTheSubcommandDid) {

@@ -210,13 +210,21 @@ const Case kCases[] = {
      2,
      Block("d.wav", kGoodFix) + "\n" + Block("r.wav", kGoodFix),
      "wavheader: x.wav: Fichier non-RIFF. Processus annulé.\n"},
-    // The RIFF size stays written, as in the window.
+    // The RIFF size stays written, as in the window, and is named as a check names it.
     {"FixNoDataChunk",
      {{"n.wav", "no-data-damaged", "no-data"}},
      {"fix", "n.wav"},
      2,
-     "",
+     "RIFF size 0 -> 28\n",
      "wavheader: n.wav: Aucun chunk data trouvé : seule la taille RIFF a été corrigée.\n"},
+    // A dry run names the same field, and says that it would write it.
+    {"FixDryRunNoDataChunk",
+     {{"d.wav", "damaged"}, {"n.wav", "no-data-damaged"}, {"m.wav", "no-data"}},
+     {"fix", "--dry-run", "d.wav", "n.wav", "m.wav"},
+     2,
+     Block("d.wav", kGoodFix) + "\n" + Block("n.wav", "RIFF size 0 -> 28\n"),
+     "wavheader: n.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"
+     "wavheader: m.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"},
 
     // check: one line per file, only the fields that differ; exit 0, 1 or 2.
     {"CheckGood", {{"good.wav", "good"}}, {"check", "good.wav"}, 0, "good.wav: ok\n", ""},
@@ -236,6 +244,15 @@ const Case kCases[] = {
      "d.wav: RIFF size 0 -> 992, data size 0 -> 956\n",
      "wavheader: nofolder/a.wav: Invalid filename.\n"
      "wavheader: x.wav: Fichier non-RIFF. Processus annulé.\n"},
+    // Without a data chunk only the RIFF size would be written: named when it would change, and
+    // the file is still an error, as fix reports it.
+    {"CheckNoDataChunk",
+     {{"n.wav", "no-data-damaged"}, {"m.wav", "no-data"}},
+     {"check", "n.wav", "m.wav"},
+     2,
+     "n.wav: RIFF size 0 -> 28\n",
+     "wavheader: n.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"
+     "wavheader: m.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"},
     {"CheckFileNamedLikeAnOption", {{"-g.wav", "good"}}, {"check", "--", "-g.wav"}, 0, "-g.wav: ok\n", ""},
 
     // Usage errors: nothing is touched.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `wavheader fix` makes its repairs durable before it exits: a few repaired files are synced
-# each, more than 16 by one sync of each file system they are on; a failing sync is an error
-# (exit 2). check, header, format and fix --dry-run never sync. A preloaded shim counts and
-# fails the sync calls.
+# each, more than 16 by one sync of each file system they are on, also a file whose repair
+# stopped after its RIFF size; a failing sync is an error (exit 2). check, header, format and
+# fix --dry-run never sync. A preloaded shim counts and fails the sync calls.
 #
 #   sync_test.sh WAVHEADER SHIM WORKDIR
 set -uo pipefail
@@ -36,6 +36,11 @@ run 0 "" header a.wav
 run 0 "" format a.wav
 run 0 "fdatasync fdatasync fdatasync " fix a.wav b.wav c.wav   # three files: each synced
 run 0 "" check a.wav b.wav c.wav                                # and they are repaired
+
+# A fix that stops at a file without a data chunk has written its RIFF size: that one is synced.
+printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0' >n.wav
+run 2 "fdatasync " fix n.wav
+run 2 "" fix --dry-run n.wav
 
 many=()
 for ((i = 0; i < 17; i++)); do damaged m$i.wav; many+=(m$i.wav); done
