@@ -10,11 +10,21 @@
 //   BM_RepairIntact/N   a second repair of a whole file: the walk finds the list itself
 //   BM_RepairRf64/N     an RF64 recording written into a pipe (ds64's sizes 0), an INFO list
 //                       ending it; ds64 is zeroed again, untimed, before each repair
+//   BM_RepairMarkersLost/N
+//                       markers behind the audio ("cue " and LIST "adtl", no INFO list), both
+//                       size fields 0: nothing leads to the markers, so the look for an INFO
+//                       list and the look for known chunks each go through the file's last MiB
+//                       (on a 1 MiB file, all of it)
+//   BM_RepairMarkersIntact/N
+//                       the same file whole: the chunks behind the stated end settle it, and
+//                       neither look should run, whatever the file's size
 //
 // The repairs are not synced: a sync costs what the disk costs, whatever the file's size.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -55,13 +65,15 @@ ScratchFolder& Folder() {
   return folder;
 }
 
-// One sparse recording per size, made on first use.
-const std::string& Recording(std::int64_t size) {
-  static std::map<std::int64_t, std::string> made;
-  auto [it, fresh] = made.try_emplace(size);
+// One sparse recording per size and tail, made on first use.
+const std::string& Recording(std::int64_t size, bench::Tail tail = bench::Tail::kInfoList) {
+  static std::map<std::pair<std::int64_t, bench::Tail>, std::string> made;
+  auto [it, fresh] = made.try_emplace({size, tail});
   if (fresh) {
-    it->second = (Folder().path() / ("rec-" + std::to_string(size) + ".wav")).string();
-    bench::MakeRecording(it->second, static_cast<std::uint64_t>(size), bench::Audio::kSparse);
+    const std::string name = tail == bench::Tail::kMarkers ? "markers-" : "rec-";
+    it->second = (Folder().path() / (name + std::to_string(size) + ".wav")).string();
+    bench::MakeRecording(it->second, static_cast<std::uint64_t>(size), bench::Audio::kSparse,
+                         1, tail);
   }
   return it->second;
 }
@@ -69,6 +81,21 @@ const std::string& Recording(std::int64_t size) {
 bool Repair(const std::string& path) {
   header::MemoryView view(path);
   return header::CorrectFile(view, header::CorrectionMode::kWriteUnsynced);
+}
+
+// Whether the repair left the sizes a whole recording with `tail_bytes` behind its audio has:
+// a repair that took the markers for audio would be timed on another path.
+bool HasRightSizes(const std::string& path, std::uint64_t file_size, std::uint64_t tail_bytes) {
+  const auto [riff, data] = bench::RightSizes(file_size, tail_bytes);
+  unsigned char bytes[bench::kWaveHeaderBytes];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = fd >= 0 && ::pread(fd, bytes, sizeof bytes, 0) == sizeof bytes;
+  if (fd >= 0) ::close(fd);
+  auto le32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  };
+  return read && le32(4) == riff && le32(bench::kDataSizeField) == data;
 }
 
 void SizeCounters(benchmark::State& state) {
@@ -96,6 +123,31 @@ void BM_RepairIntact(benchmark::State& state) {
   SizeCounters(state);
 }
 
+void BM_RepairMarkersLost(benchmark::State& state) {
+  const std::string& path = Recording(state.range(0), bench::Tail::kMarkers);
+  const std::uint64_t marker_bytes = bench::Markers().size();
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::DamageRecording(path, bench::Damage::kCutOff, static_cast<std::uint64_t>(state.range(0)),
+                           marker_bytes);
+    state.ResumeTiming();
+    if (!Repair(path)) state.SkipWithError("the correction declined the file");
+  }
+  if (!HasRightSizes(path, static_cast<std::uint64_t>(state.range(0)), marker_bytes))
+    state.SkipWithError("the repair took the markers for audio");
+  SizeCounters(state);
+}
+
+void BM_RepairMarkersIntact(benchmark::State& state) {
+  const std::string& path = Recording(state.range(0), bench::Tail::kMarkers);
+  for (auto _ : state) {
+    if (!Repair(path)) state.SkipWithError("the correction declined the file");
+  }
+  if (!HasRightSizes(path, static_cast<std::uint64_t>(state.range(0)), bench::Markers().size()))
+    state.SkipWithError("the repair changed a whole recording");
+  SizeCounters(state);
+}
+
 void BM_RepairRf64(benchmark::State& state) {
   static std::map<std::int64_t, std::string> made;
   auto [it, fresh] = made.try_emplace(state.range(0));
@@ -119,6 +171,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RepairCutOff)->Apply(Sizes);
 BENCHMARK(BM_RepairIntact)->Apply(Sizes);
+BENCHMARK(BM_RepairMarkersLost)
+    ->ArgName("bytes")->Arg(kMiB)->Arg(kGiB)->Unit(benchmark::kMicrosecond);
+// 64 KiB: far less than the MiB that a look for known chunks would read in the 1 GiB file.
+BENCHMARK(BM_RepairMarkersIntact)
+    ->ArgName("bytes")->Arg(64 * 1024)->Arg(kGiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepairRf64)->ArgName("bytes")->Arg(kMiB)->Arg(5 * kGiB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

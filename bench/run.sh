@@ -3,7 +3,8 @@
 #
 # Builds build-bench with -DWAVHEADER_BENCH=ON, makes the recordings in a scratch folder (under
 # $TMPDIR, default /tmp; removed at the end), and measures:
-#   1. the correction in process on recordings of 1 MiB, 64 MiB, 1 GiB and 3 GiB (core_bench);
+#   1. the correction in process on recordings of 1 MiB, 64 MiB, 1 GiB and 3 GiB, and on ones
+#      with markers behind the audio, cut off (1 MiB, 1 GiB) or whole (64 KiB, 1 GiB) (core_bench);
 #   2. `wavheader fix -j 1` over FILES small damaged recordings in one process against bench/floor.c
 #      over the same files, in ROUNDS alternating rounds (the ratio of each round, then the median);
 #   3. the window, from the click on "Corriger un fichier" to the repainted labels, on 1 KiB,
@@ -194,6 +195,14 @@ copy_ratio=$(calc "${copy_us[$GiB]} / ${repair_us[$GiB]}" 0)
 rf64_small=$(core_us BM_RepairRf64 $MiB)
 rf64_large=$(core_us BM_RepairRf64 $((5 * GiB)))
 rf64_ratio=$(calc "$rf64_large / $rf64_small" 2)
+# Markers behind the audio and both sizes lost: the searches read the last MiB whatever the size.
+markers_small=$(core_us BM_RepairMarkersLost $MiB)
+markers_large=$(core_us BM_RepairMarkersLost $GiB)
+markers_ratio=$(calc "$markers_large / $markers_small" 2)
+# The same file whole: its sizes settle it, so no search may read that MiB.
+whole_small=$(core_us BM_RepairMarkersIntact 65536)
+whole_large=$(core_us BM_RepairMarkersIntact $GiB)
+whole_ratio=$(calc "$whole_large / $whole_small" 2)
 {
   echo "| Measure | Target | Result | |"
   echo "| --- | --- | --- | --- |"
@@ -201,6 +210,12 @@ rf64_ratio=$(calc "$rf64_large / $rf64_small" 2)
 ($(calc "$flat_large" 1) µs against $(calc "$flat_small" 1) µs) | $(verdict "$flat_ratio <= 1.5") |"
   echo "| RF64 repair cost, 5 GiB against 1 MiB (in process, ds64 left at 0 by a pipe) | ≤ 1.5x \
 | **${rf64_ratio}x** ($(calc "$rf64_large" 1) µs against $(calc "$rf64_small" 1) µs) | $(verdict "$rf64_ratio <= 1.5") |"
+  echo "| Repair cost with markers behind the audio, 1 GiB against 1 MiB (in process, both sizes 0: \
+the last MiB searched for chunks) | ≤ 1.5x | **${markers_ratio}x** ($(calc "$markers_large" 1) µs against \
+$(calc "$markers_small" 1) µs) | $(verdict "$markers_ratio <= 1.5") |"
+  echo "| Repair of a whole recording with markers behind, 1 GiB against 64 KiB (in process: no search \
+of the last MiB) | ≤ 1.5x | **${whole_ratio}x** ($(calc "$whole_large" 1) µs against $(calc "$whole_small" 1) µs; \
+$(calc "$markers_large" 1) µs with its sizes lost) | $(verdict "$whole_ratio <= 1.5") |"
   echo "| \`wavheader fix -j 1\` per file against floor.c, $files files in one process | ≤ 2x | **${files_ratio}x** \
 ($wav_per_file µs against $floor_per_file µs per file; median of $rounds alternating rounds) \
 | $(verdict "$files_ratio <= 2") |"

@@ -1,7 +1,8 @@
 #pragma once
 // Dictation recordings for the benchmarks: a 44-byte header (8 kHz, mono, 16 bits), the audio,
-// and an INFO list that ends the file, of any length up to what a RIFF size can hold. Large
-// ones can be sparse (the audio a hole: silence that takes no disk) or dense (quiet noise).
+// and an INFO list (or markers) that ends the file, of any length up to what a RIFF size can
+// hold. Large ones can be sparse (the audio a hole: silence that takes no disk) or dense (quiet
+// noise).
 //
 // Damage() puts a file in the state a recorder leaves when it is cut off before it patches its
 // sizes; a repair puts it back, so a benchmark can damage and repair the same file again and again.
@@ -22,8 +23,12 @@ inline constexpr std::uint64_t kDataSizeField = 40;
 
 enum class Audio { kSparse, kDense };
 
+// What follows the audio: the INFO list a recorder appends, or the markers an editor appends
+// ("cue " and their labels in a LIST "adtl"): chunks that no search for an INFO list finds.
+enum class Tail { kInfoList, kMarkers };
+
 enum class Damage {
-  kCutOff,        // both size fields 0, the INFO list already behind the audio
+  kCutOff,        // both size fields 0, the INFO list (or markers) already behind the audio
   kStaleRiffSize, // the RIFF size counts the header only; the data size is right
 };
 
@@ -88,11 +93,48 @@ inline std::vector<std::uint8_t> InfoList(std::uint32_t number) {
   return list;
 }
 
+// Two markers and their labels, as an editor appends them behind the audio.
+inline std::vector<std::uint8_t> Markers() {
+  using detail::PutLe32;
+  using detail::PutText;
+  std::vector<std::uint8_t> out;
+  PutText(out, "cue ");
+  PutLe32(out, 4 + 2 * 24);
+  PutLe32(out, 2);
+  for (std::uint32_t id : {1u, 2u}) {
+    PutLe32(out, id);
+    PutLe32(out, id * 8000);  // a position, in samples
+    PutText(out, "data");
+    PutLe32(out, 0);
+    PutLe32(out, 0);
+    PutLe32(out, id * 8000);
+  }
+  std::vector<std::uint8_t> labels;
+  PutText(labels, "adtl");
+  for (const auto& [id, text] :
+       {std::pair<std::uint32_t, std::string>{1, "Intro"}, {2, "Questions"}}) {
+    PutText(labels, "labl");
+    PutLe32(labels, static_cast<std::uint32_t>(4 + text.size() + 1));
+    PutLe32(labels, id);
+    PutText(labels, text);
+    labels.push_back(0);
+    if ((text.size() + 1) % 2) labels.push_back(0);
+  }
+  PutText(out, "LIST");
+  PutLe32(out, static_cast<std::uint32_t>(labels.size()));
+  out.insert(out.end(), labels.begin(), labels.end());
+  return out;
+}
+
+inline std::vector<std::uint8_t> TailBytes(Tail tail, std::uint32_t number = 1) {
+  return tail == Tail::kMarkers ? Markers() : InfoList(number);
+}
+
 // The two size fields as a whole file wants them: {RIFF size, data size}.
 inline std::pair<std::uint32_t, std::uint32_t> RightSizes(std::uint64_t file_size,
-                                                          std::uint64_t info_bytes) {
+                                                          std::uint64_t tail_bytes) {
   return {static_cast<std::uint32_t>(file_size - 8),
-          static_cast<std::uint32_t>(file_size - kWaveHeaderBytes - info_bytes)};
+          static_cast<std::uint32_t>(file_size - kWaveHeaderBytes - tail_bytes)};
 }
 
 inline void WriteSizes(int fd, std::uint32_t riff, std::uint32_t data) {
@@ -107,9 +149,9 @@ inline void WriteSizes(int fd, std::uint32_t riff, std::uint32_t data) {
 // Writes a whole recording of exactly `file_size` bytes at `path` (created or replaced), its
 // size fields right. The audio is even in length; the list holds `number` in its title.
 inline void MakeRecording(const std::string& path, std::uint64_t file_size, Audio audio,
-                          std::uint32_t number = 1) {
+                          std::uint32_t number = 1, Tail tail = Tail::kInfoList) {
   using namespace detail;
-  const std::vector<std::uint8_t> info = InfoList(number);
+  const std::vector<std::uint8_t> info = TailBytes(tail, number);
   if (file_size < kWaveHeaderBytes + info.size() + 2 || file_size > 0xFFFF'FFFFull + 8 ||
       (file_size - info.size()) % 2)
     throw std::invalid_argument("no recording of that size: " + std::to_string(file_size));
@@ -153,15 +195,16 @@ inline void MakeRecording(const std::string& path, std::uint64_t file_size, Audi
   if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
 }
 
-// Damages a recording made by MakeRecording (whose list is `info_bytes` long) in place.
+// Damages a recording made by MakeRecording (whose list or markers are `tail_bytes` long) in
+// place.
 inline void DamageRecording(const std::string& path, Damage damage, std::uint64_t file_size,
-                            std::uint64_t info_bytes) {
+                            std::uint64_t tail_bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
   if (damage == Damage::kCutOff)
     WriteSizes(fd, 0, 0);
   else
-    WriteSizes(fd, kWaveHeaderBytes - 8, RightSizes(file_size, info_bytes).second);
+    WriteSizes(fd, kWaveHeaderBytes - 8, RightSizes(file_size, tail_bytes).second);
   ::close(fd);
 }
 
