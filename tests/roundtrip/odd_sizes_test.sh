@@ -61,8 +61,10 @@ zeros_to_block() {  # FILE: zero bytes up to a multiple of 4 KiB; the RIFF size 
   head -c $((4096 - size % 4096)) /dev/zero >>"$1"
 }
 
-# BASE-VARIANT.wav. tagged: an INFO list behind the audio (libsndfile's for sox's recordings,
-# one written here behind ffmpeg's), then a "cue " chunk appended as an editor does.
+# BASE-VARIANT.wav. plain: as written. tagged: an INFO list behind the audio (libsndfile's for
+# sox's recordings, one written here behind ffmpeg's), then a "cue " chunk appended as an editor
+# does. zeros: 512 zero bytes that the RIFF size counts. block, tagged-block: zero bytes up to a
+# multiple of 4 KiB that it does not count, as a writer padding to its block size leaves them.
 declare -A riff_exact=() tagged=()
 variants=()
 for base in sox-u8 sox-ulaw sox-s24 ffmpeg-u8 ffmpeg-ulaw ffmpeg-s24; do
@@ -76,7 +78,9 @@ for base in sox-u8 sox-ulaw sox-s24 ffmpeg-u8 ffmpeg-ulaw ffmpeg-s24; do
   riff_covers_all $base-zeros.wav
   cp $base.wav $base-block.wav && zeros_to_block $base-block.wav
   cp $base-tagged.wav $base-tagged-block.wav && zeros_to_block $base-tagged-block.wav
-  riff_exact+=([$base-plain]=1 [$base-tagged]=1 [$base-zeros]=1)
+  # A lost RIFF size comes back exactly where chunks end the file; zero bytes at the end may
+  # or may not have been counted, and nothing tells which.
+  riff_exact+=([$base-plain]=1 [$base-tagged]=1)
   tagged+=([$base-tagged]=1 [$base-tagged-block]=1)
   variants+=("$base-plain" "$base-tagged" "$base-zeros" "$base-block" "$base-tagged-block")
   rm $base.wav
