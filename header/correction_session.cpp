@@ -4,6 +4,7 @@
 
 #include "chunkio/ds64.h"
 #include "header/captions.h"
+#include "header/errors.h"
 #include "header/size_field_text.h"
 
 namespace header {
@@ -47,6 +48,10 @@ std::uint32_t CorrectionSession::ReadLe32(std::uint64_t position) {
 AnalysedFile CorrectionSession::Analysed(std::uint64_t file_size) {
   if (!head_.IsLoaded()) head_.Load(file_, file_size);
   return AnalysedFile(file_, file_size, head_);
+}
+
+void CorrectionSession::RequireSize(std::uint64_t file_size) const {
+  if (file_.Size() != file_size) throw Refusal(refusal::kSizeChanged);
 }
 
 std::int64_t CorrectionSession::Number(ValueLabel label) const {

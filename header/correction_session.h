@@ -24,7 +24,9 @@ class CorrectionSession {
   // The size measured at the opening and one read of the head serve the checks and the first
   // analysis: nothing is written before it ends.
   std::uint64_t SizeAtOpen() const { return file_.SizeAtOpen(); }
-  std::uint64_t SizeNow() const { return file_.Size(); }
+  // Refuses when the file no longer has `file_size` bytes (a recorder or a copy still writing):
+  // sizes computed from one measurement must not be written into a file of another size.
+  void RequireSize(std::uint64_t file_size) const;
 
   // Nothing reaches the file: a message must not say that something was written.
   bool IsDryRun() const { return mode_ == CorrectionMode::kDryRun; }

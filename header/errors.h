@@ -64,6 +64,9 @@ inline constexpr const char* kNegativeDataSize =
     "taille des données non corrigée.";
 inline constexpr const char* kInfoListPastEnd =
     "La liste INFO dépasse la fin du fichier (liste tronquée) : taille des données non corrigée.";
+inline constexpr const char* kSizeChanged =
+    "La taille du fichier a changé pendant la correction (enregistrement ou copie en cours ?) : "
+    "taille des données non corrigée. Relancez la correction une fois l'écriture finie.";
 inline constexpr const char* kFileReplaced =
     "Le fichier a été remplacé pendant la correction. Processus annulé.";
 }  // namespace refusal

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 
+#include "header/correction_session.h"
 #include "header/errors.h"
+#include "header/header_analysis.h"
 #include "header/size_field_text.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
@@ -309,6 +311,29 @@ TEST(Correction, ThreeGibFileGetsUnsignedSizes) {
   std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(after.data()), 44);
   EXPECT_EQ(fixtures::GetLe32(after, 4), 3221225464u);
   EXPECT_EQ(fixtures::GetLe32(after, 40), 3221225428u);
+}
+
+}  // namespace
+
+namespace {
+
+// A data size that reads as negative (a size of 2^63 or more, which no file holds) is refused
+// before it is written, in a RIFF file and an RF64 one alike: both corrections check here.
+TEST(BeforeTheDataSize, NegativeSizeIsRefused) {
+  fixtures::TempDir dir;
+  const std::string path = dir.Write("f.wav", fixtures::CanonicalWave(956).Build());
+  MemoryView view(path);
+  header::CorrectionSession session(view, header::CorrectionMode::kDryRun, nullptr);
+  view.SetCaption(ValueLabel::kData, "-2");
+  std::string refused;
+  try {
+    header::Analysis analysis;
+    analysis.data_found = true;
+    header::CheckBeforeDataSize(session, analysis, 1000);
+  } catch (const header::Refusal& refusal) {
+    refused = refusal.what();
+  }
+  EXPECT_EQ(refused, header::refusal::kNegativeDataSize);
 }
 
 }  // namespace

@@ -216,9 +216,9 @@ TEST(PastFourGiB, Rf64WithAnInfoListEndingTheFile) {
 }
 
 // A long recording cut off with a JUNK chunk kept for ds64, as converters reserve it.
-Bytes RiffWithJunk(std::uint32_t junk_bytes) {
+Bytes RiffWithJunk(std::uint32_t junk_bytes, std::uint8_t filler = 0) {
   Riff riff;
-  riff.Chunk("JUNK", Bytes(junk_bytes, 0)).Chunk("fmt ", fixtures::PcmFormat(48000, 2, 16));
+  riff.Chunk("JUNK", Bytes(junk_bytes, filler)).Chunk("fmt ", fixtures::PcmFormat(48000, 2, 16));
   riff.ChunkSized("data", 0, {});
   return riff.RiffSize(0).Build();
 }
@@ -226,7 +226,8 @@ Bytes RiffWithJunk(std::uint32_t junk_bytes) {
 TEST(PastFourGiB, RiffWithRoomBecomesRf64) {
   fixtures::TempDir dir;
   const std::string path = (dir.path() / "long.wav").string();
-  const Bytes head = RiffWithJunk(28);
+  // What the JUNK chunk held is no table: the whole of it is zeroed, nothing else.
+  const Bytes head = RiffWithJunk(28, 'j');
   WriteAt(path, 0, head);
   const std::uint64_t size = 4 * kGiB + kGiB / 2;
   std::filesystem::resize_file(path, size);
@@ -236,6 +237,7 @@ TEST(PastFourGiB, RiffWithRoomBecomesRf64) {
   ASSERT_TRUE(header::CorrectFile(view, header::CorrectionMode::kWrite, &changes))
       << testing::PrintToString(view.Dialogs());
   Bytes expected = head;
+  std::fill_n(expected.begin() + 20, 28, 0);
   std::copy_n("RF64", 4, expected.begin());
   std::copy_n("ds64", 4, expected.begin() + 12);
   fixtures::SetLe32(expected, 4, 0xFFFFFFFF);
@@ -252,9 +254,18 @@ TEST(PastFourGiB, RiffWithRoomBecomesRf64) {
   for (const FieldChange& change : again) EXPECT_EQ(change.before, change.after) << change.field;
 }
 
+// A JUNK chunk too small for ds64, none at all, or one whose size field overstates it: zeroing
+// what that field claims would wipe the format and the start of the audio.
+Bytes JunkSizeOverstated() {
+  Bytes head = RiffWithJunk(28);
+  fixtures::SetLe32(head, 16, 65536);
+  return head;
+}
+
 TEST(PastFourGiB, RiffWithoutRoomIsDeclinedUntouched) {
   fixtures::TempDir dir;
-  for (const Bytes& head : {RiffWithJunk(20), fixtures::CanonicalWave(0).RiffSize(0).Build()}) {
+  for (const Bytes& head : {RiffWithJunk(20), fixtures::CanonicalWave(0).RiffSize(0).Build(),
+                            JunkSizeOverstated()}) {
     const std::string path = (dir.path() / "long.wav").string();
     std::filesystem::remove(path);
     WriteAt(path, 0, head);

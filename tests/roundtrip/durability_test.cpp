@@ -78,6 +78,15 @@ TEST_F(Durability, FailingSyncIsAnIoErrorNotARepair) {
   EXPECT_EQ(raised, "I/O error 5");
 }
 
+// A refusal after the RIFF size was written (no data chunk) comes once that write is on the disk.
+TEST_F(Durability, AWriteBeforeARefusalIsSyncedToo) {
+  const Bytes no_data = fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).RiffSize(0).Build();
+  header::MemoryView view(dir_.Write("f.wav", no_data));
+  ASSERT_FALSE(header::CorrectFile(view));
+  ASSERT_EQ(spy.seen.size(), 1u);
+  EXPECT_EQ(fixtures::GetLe32(spy.seen[0], 4), no_data.size() - 8);
+}
+
 // The dry run never writes, and the command-line tool syncs each file system once at the end.
 TEST_F(Durability, DryRunAndUnsyncedModesDoNotSync) {
   for (const auto mode : {header::CorrectionMode::kDryRun, header::CorrectionMode::kWriteUnsynced}) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -163,6 +164,40 @@ TEST_P(PathChanges, ClearErrorAndNoWriteToAnotherFile) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, PathChanges, ::testing::ValuesIn(kPathFaults),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// --- The file grows under the correction -----------------------------------------------------
+//
+// A recorder still writing, or a copy still running. Both size fields come from one measurement;
+// when the file no longer has that size before a write, nothing more is written, and the labels
+// show what the file holds.
+
+class Grows : public ::testing::TestWithParam<int> {};
+
+TEST_P(Grows, NoSizeFromAnotherMeasurementAndLabelsAsOnDisk) {
+  const int strike_at = GetParam();
+  fixtures::TempDir folder;
+  const std::string path = folder.Write("dictee.wav", Damaged());
+  const Bytes more = fixtures::Samples(4000);
+  SabotageView view(path, strike_at, [&] {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size()));
+  });
+  EXPECT_EQ(Correct(view), std::string("dialog: ") + header::refusal::kSizeChanged);
+
+  Bytes expected = strike_at == 1 ? Damaged() : RiffSizeOnly();
+  expected.insert(expected.end(), more.begin(), more.end());
+  const Bytes after = fixtures::ReadFile(path);
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(view.Caption(header::ValueLabel::kSize), "1000");
+  EXPECT_EQ(view.Caption(header::ValueLabel::kRiffHex), "E0030000");
+  // The data size was not written, and the labels say what it would have been for 1000 bytes.
+  EXPECT_EQ(fixtures::GetLe32(after, 40), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repaints, Grows, ::testing::Values(1, 2),
+                         [](const auto& p) {
+                           return p.param == 1 ? "BeforeFirstWrite" : "BetweenWrites";
+                         });
 
 // --- The file becomes read-only -----------------------------------------------------------
 //
