@@ -423,7 +423,7 @@ TEST(ArchiveJson, DeclinedCheckNamesTheFieldItWouldWrite) {
   const fixtures::TempDir folder;
   Bytes no_data = fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).RiffSize(17700).Build();
   folder.Write("n.wav", no_data);
-  for (const std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{"check", "--json", "n.wav"}, {"fix", "--dry-run", "--json", "n.wav"}}) {
     const Outcome outcome = RunWavheader(folder.path(), args);
     EXPECT_EQ(outcome.status, 2);
