@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 
 #include <exception>
@@ -233,10 +232,15 @@ void TFormCreationHeaderWave::dropEvent(QDropEvent* event) {
   ShowChosenFile(*path);
 }
 
-void TFormCreationHeaderWave::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // Before the window is mapped, so that a move puts it straight where it belongs.
-  if (!event->spontaneous() && !placed_with_frame_) KeepOnScreen();
+void TFormCreationHeaderWave::setVisible(bool visible) {
+  // Before the window is made: a window manager then puts the frame where the window asks to
+  // go; a move between the window's making and its showing is taken as the client's place.
+  // pos() is where the frame's corner is to go.
+  if (visible && !placement_) {
+    placement_ = Placement{pos(), FrameMargins()};
+    KeepOnScreen();
+  }
+  QWidget::setVisible(visible);
 }
 
 void TFormCreationHeaderWave::moveEvent(QMoveEvent* event) {
@@ -244,7 +248,7 @@ void TFormCreationHeaderWave::moveEvent(QMoveEvent* event) {
   // A reparenting window manager tells its frame's size only once the window is mapped: the
   // outer size then grows, and a window fitted by its client area alone may again overflow.
   // A move by the user leaves the frame as it is, and the window where the user put it.
-  if (placed_with_frame_ && isVisible() && FrameMargins() != *placed_with_frame_) KeepOnScreen();
+  if (placement_ && FrameMargins() != placement_->frame) KeepOnScreen();
 }
 
 QMargins TFormCreationHeaderWave::FrameMargins() const {
@@ -255,12 +259,16 @@ QMargins TFormCreationHeaderWave::FrameMargins() const {
 }
 
 void TFormCreationHeaderWave::KeepOnScreen() {
-  placed_with_frame_ = FrameMargins();
+  placement_->frame = FrameMargins();
   const QScreen* on = screen();
   if (!on) return;
-  // pos() is where the frame's corner goes, also while a move waits for the window to map.
+  const QRect available = on->availableGeometry();
   const QRect frame(pos(), frameGeometry().size());
-  const QRect placed = app::PlaceOnScreen(frame, on->availableGeometry());
+  if (available.contains(frame)) return;  // where it is, or where the window manager put it
+  // Fitted from the place first asked for, not from where the window seems to be: while the
+  // window manager puts its frame around the window, Qt may briefly report the window at the
+  // frame's corner, (0, 0), which would send it to the screen's corner.
+  const QRect placed = app::PlaceOnScreen(QRect(placement_->wanted, frame.size()), available);
   if (placed.topLeft() != frame.topLeft()) move(placed.topLeft());
 }
 

@@ -39,6 +39,9 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   // Shows `path` as the file to work on, as "Sélectionner" does with the dialog's answer.
   void ShowChosenFile(const QString& path);
 
+  // The first show places the window on its screen (see KeepOnScreen).
+  void setVisible(bool visible) override;
+
   // header::HeaderView
   std::string FilePath() const override;
   std::string Caption(header::ValueLabel label) const override;
@@ -63,7 +66,6 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
 
   // The window opens at its designed place when the screen has room for it, else moved whole
   // onto the screen; again when the window manager tells its frame only after the window shows.
-  void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
@@ -112,6 +114,11 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   bool command_running_ = false;
   std::deque<Command> deferred_;
 
-  // The frame the window was last fitted to the screen with; none until it first shows.
-  std::optional<QMargins> placed_with_frame_;
+  // Where the window's frame was to go when it first showed, and the frame it was last fitted
+  // to the screen with; none until then.
+  struct Placement {
+    QPoint wanted;
+    QMargins frame;
+  };
+  std::optional<Placement> placement_;
 };
