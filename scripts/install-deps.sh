@@ -12,7 +12,8 @@ deb=(dpkg-dev file)
 case "${1:-test}" in
   run) ;;
   test)
-    need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils imagemagick sox
+    # openbox: a window manager that frames the window under Xvfb, for where the window opens.
+    need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils openbox imagemagick sox
            clang libclang-rt-14-dev ffmpeg sndfile-programs "${deb[@]}" lintian
            desktop-file-utils appstream groff-base bash-completion python3) ;;
   bench)
