@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "chunkio/chunk_reader.h"
@@ -31,57 +33,89 @@ constexpr std::array kKnownIds = {
 };
 
 constexpr std::uint64_t kHeaderBytes = 8;
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
-// The window [start, end) of the file in memory, and the chain search over it.
-class ChainSearch {
+// The first bytes a known identifier can start with: most bytes of audio fail this one look.
+constexpr std::array<bool, 256> FirstBytes() {
+  std::array<bool, 256> first{};
+  for (const chunkio::FOURCC id : kKnownIds) first[id & 0xFFu] = true;
+  return first;
+}
+constexpr std::array<bool, 256> kFirstBytes = FirstBytes();
+
+// The window [first, end) read backwards a block at a time. Whether known chunks chain from a
+// position to the end depends only on the chunk there and on where it leads, always further on;
+// going backwards, that is already known. One pass over the window, with a bit per candidate
+// and one block in memory, whatever the bytes.
+class BackwardSearch {
  public:
-  ChainSearch(std::uint64_t start, std::uint64_t end)
-      : start_(start),
-        end_(end),
-        bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(end - start)),
-        failed_(end - start, false) {}
+  BackwardSearch(const chunkio::ByteSource& file, std::uint64_t first, std::uint64_t end)
+      : file_(file), first_(first), end_(end), chains_((end - first) / 2 + 1, false),
+        block_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes + 2 * kHeaderBytes)) {}
 
-  bool Load(const chunkio::ByteSource& file) {
-    const auto n = static_cast<std::size_t>(end_ - start_);
-    if (file.ReadAt(start_, {bytes_.get(), n}) != n) return false;
-    zeros_from_ = end_;
-    while (zeros_from_ > start_ && end_ - zeros_from_ < kMaxZeroTail && At(zeros_from_ - 1)[0] == 0)
-      --zeros_from_;
-    return true;
-  }
-
-  bool StartsKnownChunk(std::uint64_t at) const {
-    return end_ - at >= kHeaderBytes && IsKnownChunkId(chunkio::LoadLe32(At(at)));
-  }
-
-  // Whether known chunks chain from `from` to the end. A walk from any position always takes
-  // the same path, so every position on a failed walk fails too: marked, no position is walked
-  // twice and the whole search stays linear in the window.
-  bool ChainsToEnd(std::uint64_t from) {
-    path_.clear();
-    for (std::uint64_t at = from;;) {
-      if (at != from && (at == end_ || at >= zeros_from_)) return true;
-      if (failed_[at - start_] || !StartsKnownChunk(at)) break;
-      path_.push_back(at);
-      const std::uint32_t size = chunkio::LoadLe32(At(at) + 4);
-      const std::uint64_t data_end = at + kHeaderBytes + size;
-      if (data_end == end_) return true;  // the last chunk, without its pad byte
-      if (data_end > end_) break;
-      at = chunkio::ChunkEnd(at + kHeaderBytes, size);
+  std::optional<std::uint64_t> Run() {
+    std::optional<std::uint64_t> earliest;
+    // Candidates are `first_` plus an even number; the last one leaves room for a header.
+    std::uint64_t p = first_ + (end_ - kHeaderBytes - first_) / 2 * 2;
+    for (;;) {
+      if (!Holds(p) && !LoadBlockEndingAt(p)) return std::nullopt;
+      if (ChainsFrom(p)) {
+        chains_[(p - first_) / 2] = true;
+        earliest = p;
+      }
+      if (p - first_ < 2) return earliest;
+      p -= 2;
     }
-    for (const std::uint64_t at : path_) failed_[at - start_] = true;
-    return false;
   }
 
  private:
-  const std::uint8_t* At(std::uint64_t at) const { return bytes_.get() + (at - start_); }
+  bool Holds(std::uint64_t at) const { return at >= start_ && at + kHeaderBytes <= stop_; }
 
-  const std::uint64_t start_;
+  // Reads the block whose last header starts at `at` (a few bytes more: the first block then
+  // reaches the end of the file), keeping what it shares with the block before: every byte of
+  // the window is read once. Tracks the zero bytes that end the file.
+  bool LoadBlockEndingAt(std::uint64_t at) {
+    const std::uint64_t stop = std::min(end_, at + 2 * kHeaderBytes);
+    const std::uint64_t start =
+        stop - first_ > kBlockBytes + 2 * kHeaderBytes ? stop - kBlockBytes - 2 * kHeaderBytes : first_;
+    const std::uint64_t kept_from = stop_ > start_ && stop > start_ ? start_ : stop;
+    if (kept_from < stop) std::memmove(block_.get() + (kept_from - start), block_.get(), stop - kept_from);
+    const auto n = static_cast<std::size_t>(kept_from - start);
+    start_ = start;
+    stop_ = stop;
+    if (file_.ReadAt(start_, {block_.get(), n}) != n) return false;
+    for (std::uint64_t i = std::min(stop_, zeros_from_); zeros_open_ && i > start_; --i) {
+      if (block_[i - 1 - start_] != 0 || end_ - (i - 1) > kMaxZeroTail) {
+        zeros_open_ = false;
+      } else {
+        zeros_from_ = i - 1;
+      }
+    }
+    return true;
+  }
+
+  bool ChainsFrom(std::uint64_t p) const {
+    const std::uint8_t* header = block_.get() + (p - start_);
+    if (!kFirstBytes[header[0]] || !IsKnownChunkId(chunkio::LoadLe32(header))) return false;
+    const std::uint32_t size = chunkio::LoadLe32(header + 4);
+    const std::uint64_t data_end = p + kHeaderBytes + size;
+    if (data_end == end_) return true;  // the last chunk, without its pad byte
+    if (data_end > end_) return false;
+    const std::uint64_t next = chunkio::ChunkEnd(p + kHeaderBytes, size);
+    // Only zero bytes behind it (they are final here: every byte from `next` on was read).
+    if (next == end_ || next >= zeros_from_) return true;
+    return end_ - next >= kHeaderBytes && chains_[(next - first_) / 2];
+  }
+
+  const chunkio::ByteSource& file_;
+  const std::uint64_t first_;
   const std::uint64_t end_;
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::vector<bool> failed_;
-  std::vector<std::uint64_t> path_;
-  std::uint64_t zeros_from_ = 0;
+  std::vector<bool> chains_;  // for each candidate behind the one looked at: known chunks chain
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::uint64_t start_ = 0;
+  std::uint64_t stop_ = 0;
+  std::uint64_t zeros_from_ = end_;  // the zero bytes that end the file start here
+  bool zeros_open_ = true;                  // the run may still reach further back
 };
 
 }  // namespace
@@ -102,12 +136,7 @@ std::optional<std::uint64_t> FindKnownChunksAtEnd(const chunkio::ByteSource& fil
     ++first;
   }
   if (end - first < kHeaderBytes) return std::nullopt;
-  ChainSearch search(first, end);
-  if (!search.Load(file)) return std::nullopt;
-  for (std::uint64_t p = first; end - p >= kHeaderBytes; p += 2) {
-    if (search.StartsKnownChunk(p) && search.ChainsToEnd(p)) return p;
-  }
-  return std::nullopt;
+  return BackwardSearch(file, first, end).Run();
 }
 
 }  // namespace header

@@ -25,7 +25,8 @@ bool IsKnownChunkId(chunkio::FOURCC id);
 // to the end of `file` (the last pad byte may be missing; at most kMaxZeroTail zero bytes may
 // follow them), where p lies in the file's last kKnownChunksWindow bytes, p >= data_offset and
 // p - data_offset is even (chunks occupy an even number of bytes). Reads at most
-// kKnownChunksWindow bytes, and does work proportional to them whatever they hold.
+// kKnownChunksWindow bytes, once, backwards in blocks, and does work proportional to them
+// whatever they hold.
 std::optional<std::uint64_t> FindKnownChunksAtEnd(const chunkio::ByteSource& file,
                                                   std::uint64_t data_offset);
 

@@ -45,6 +45,12 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+Bytes Repeat(const Bytes& part, int times) {
+  Bytes out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
 struct Case {
   const char* name;
   std::size_t audio;
@@ -68,6 +74,10 @@ const Case kCases[] = {
     {"last_chunk_cut_off", 1000, ChunkBytes("cue ", 28), std::nullopt},  // cut below
     {"garbage_behind", 1000, Concat({ChunkBytes("cue ", 28), Bytes{0x80, 0x81}}), std::nullopt},
     {"ds64_is_no_tail", 1000, ChunkBytes("ds64", 28), std::nullopt},
+    // The search reads the window backwards in blocks; chains and zeros cross their edges.
+    {"many_chunks_across_blocks", 1000, Repeat(ChunkBytes("cue ", 28), 3000), 1000},
+    {"zeros_across_blocks", 1000, Concat({ChunkBytes("cue ", 28), Bytes(65000, 0)}), 1000},
+    {"more_zeros_than_padding", 1000, Concat({ChunkBytes("cue ", 28), Bytes(70000, 0)}), std::nullopt},
     {"starts_before_the_last_mib", 1000, ChunkBytes("JUNK", kMiB), std::nullopt},
     {"ends_in_the_last_mib", 1000,
      Concat({Bytes(kMiB, 0x80), ChunkBytes("JUNK", 100), ChunkBytes("cue ", 28)}), 1000 + kMiB},
@@ -115,7 +125,7 @@ TEST(KnownChunksInAudio, ALongFalseChainStaysCheap) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(header::FindKnownChunksAtEnd(source, kDataOffset).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(source.reads, 1u);
+  EXPECT_LE(source.bytes_read, header::kKnownChunksWindow);
 }
 
 }  // namespace
