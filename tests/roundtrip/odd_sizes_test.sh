@@ -5,7 +5,8 @@
 # took it in would make every reader play one more sample, a click at the end.
 # Each recording as written, with tags and markers behind the audio, and with zero bytes behind
 # it (a writer padding the file to a block size, whose RIFF size may or may not count them):
-#   - as written, check says "ok" and fix keeps every byte;
+#   - as written, check says "ok" and fix keeps every byte; where the RIFF size leaves the zero
+#     bytes out, fix makes it the file size less 8, as for any file, and changes nothing else;
 #   - damaged (RIFF size or data size 0, 0xFFFFFFFF or stale, both 0), fix changes the two size
 #     fields only and a second fix writes nothing new; a data size that survived is kept as it
 #     is, one that was lost may take in the pad byte (and zero bytes, which cannot be told from
@@ -18,6 +19,7 @@
 set -uo pipefail
 wavheader=$1
 work=$2
+[ -x "$wavheader" ] || { echo "FAIL: no program at $wavheader"; exit 1; }
 # shellcheck source=tests/roundtrip/tool_helpers.sh
 source "$(dirname "$0")/tool_helpers.sh"
 for tool in ffmpeg ffprobe sox soxi sndfile-metadata-set sndfile-info cmp od; do
@@ -65,7 +67,7 @@ zeros_to_block() {  # FILE: zero bytes up to a multiple of 4 KiB; the RIFF size 
 # sox's recordings, one written here behind ffmpeg's), then a "cue " chunk appended as an editor
 # does. zeros: 512 zero bytes that the RIFF size counts. block, tagged-block: zero bytes up to a
 # multiple of 4 KiB that it does not count, as a writer padding to its block size leaves them.
-declare -A riff_exact=() tagged=()
+declare -A riff_exact=() tagged=() riff_short=()
 variants=()
 for base in sox-u8 sox-ulaw sox-s24 ffmpeg-u8 ffmpeg-ulaw ffmpeg-s24; do
   cp $base.wav $base-plain.wav
@@ -82,6 +84,7 @@ for base in sox-u8 sox-ulaw sox-s24 ffmpeg-u8 ffmpeg-ulaw ffmpeg-s24; do
   # or may not have been counted, and nothing tells which.
   riff_exact+=([$base-plain]=1 [$base-tagged]=1)
   tagged+=([$base-tagged]=1 [$base-tagged-block]=1)
+  riff_short+=([$base-block]=1 [$base-tagged-block]=1)
   variants+=("$base-plain" "$base-tagged" "$base-zeros" "$base-block" "$base-tagged-block")
   rm $base.wav
 done
@@ -130,15 +133,27 @@ for good in "${variants[@]}"; do
   audio_end=$((field + 4 + stated + 1))  # the pad byte included
   block_align=$(format_value "$file" BlockAlign)
   format_tag=$(format_value "$file" FormatTag)
+  [[ $block_align =~ ^[1-9][0-9]*$ ]] || { fail "$good: no block alignment listed"; continue; }
   frames_held=$((stated / block_align))
   ((stated % 2 == 1)) || fail "$good: the tool wrote an even data size ($stated)"
   readers_count "$good as written" "$file" "$format_tag" $frames_held $frames_held
   [ -n "${tagged[$good]:-}" ] && tags_kept "$good as written" "$file"
 
-  expect "$good: check" "$("$wavheader" check "$file")" "$file: ok"
   cp "$file" fixed.wav
   "$wavheader" fix fixed.wav >/dev/null || fail "$good: fix failed"
-  cmp -s "$file" fixed.wav || fail "$good: fix changed a sound file"
+  if [ -n "${riff_short[$good]:-}" ]; then
+    # The RIFF size always becomes the file size less 8, padding included; the audio and the
+    # chunks stay as they are.
+    riff=$(get_le32 "$file" 4)
+    expect "$good: check" "$("$wavheader" check "$file")" \
+      "$file: RIFF size $riff -> $(($(size_of "$file") - 8))"
+    only_fields_changed "$good fixed" "$file" fixed.wav "$field"
+    expect "$good fixed: data size" "$(get_le32 fixed.wav "$field")" "$stated"
+    readers_count "$good fixed" fixed.wav "$format_tag" $frames_held $frames_held
+  else
+    expect "$good: check" "$("$wavheader" check "$file")" "$file: ok"
+    cmp -s "$file" fixed.wav || fail "$good: fix changed a sound file"
+  fi
 
   # Where the data size is lost, the audio may take the pad byte; the zero bytes that end the
   # file too, when nothing but they follow it: they cannot be told from silence.
