@@ -17,7 +17,7 @@
 #   odd_sizes_test.sh WAVHEADER WORKDIR
 # Exit 77 (skipped) when a tool is missing; scripts/install-deps.sh test installs them.
 set -uo pipefail
-wavheader=$1
+wavheader=$(realpath -e "$1") || { echo "FAIL: no program at $1"; exit 1; }
 work=$2
 [ -x "$wavheader" ] || { echo "FAIL: no program at $wavheader"; exit 1; }
 # shellcheck source=tests/roundtrip/tool_helpers.sh
