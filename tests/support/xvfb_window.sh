@@ -59,7 +59,11 @@ start_xvfb() {
   rm -f "$artefacts"/*.png "$artefacts"/*.log
   [ -n "$work" ] || work=$(mktemp -d "${TMPDIR:-/tmp}/wavheader-e2e-XXXXXX")
   trap cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$artefacts/xvfb.log" &
+  # -noreset: by default the server resets whenever its last client leaves, and refuses
+  # connections meanwhile; a probe (xdotool) that leaves before the program has connected would
+  # then keep the program from starting.
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" \
+    2>"$artefacts/xvfb.log" &
   xvfb_pid=$!
   wait_for 10 "Xvfb to start" test -s "$work/display"
   export DISPLAY=":$(head -n1 "$work/display")"
