@@ -596,6 +596,67 @@ class FormTest : public QObject {
     QCOMPARE(format->count(), 6);
   }
 
+  // Files the listings find less in, or find differently: each line shows the chunk its search
+  // found, or "Offset: 0 - Size 0", and no box opens.
+  void listingsOfUnusualFiles_data() {
+    QTest::addColumn<Bytes>("file");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QStringList>("format");
+    const QStringList mono8000 = {"fmt : AvgBytesPerSec: 16000", "fmt : BlockAlign: 2",
+                                  "fmt : Channels: 1", "fmt : SamplesPerSec: 8000",
+                                  "fmt : FormatTag: 1"};
+    // A RIFF size of 0 holds not even the form type: it bounds no search, so the chunks show.
+    QTest::newRow("cut off: RIFF and data sizes 0")
+        << BothSizesZero()
+        << QStringList{"RIFF: Offset: 8 - Size 0", "WAVE: Offset: 8 - Size 0",
+                       "fmt : Offset: 20 - Size 16", "data : Offset: 44 - Size 0",
+                       "info : Offset: 0 - Size 0"}
+        << QStringList{"fmt : Offset: 20 - Size 16"} + mono8000;
+    // "data" is looked for behind "fmt " only.
+    const fixtures::Riff data_first = fixtures::Riff()
+                                          .Chunk("data", fixtures::Samples(4))
+                                          .Chunk("fmt ", fixtures::PcmFormat(44100, 2, 16));
+    QTest::newRow("data before fmt")
+        << data_first.Build()
+        << QStringList{"RIFF: Offset: 8 - Size 40", "WAVE: Offset: 8 - Size 40",
+                       "fmt : Offset: 32 - Size 16", "data : Offset: 0 - Size 0",
+                       "info : Offset: 0 - Size 0"}
+        << QStringList{"fmt : Offset: 32 - Size 16", "fmt : AvgBytesPerSec: 176400",
+                       "fmt : BlockAlign: 4", "fmt : Channels: 2", "fmt : SamplesPerSec: 44100",
+                       "fmt : FormatTag: 1"};
+    Bytes rifx = CanonicalFile();
+    rifx[3] = 'X';  // the same chunks, announced big-endian
+    QTest::newRow("RIFX")
+        << rifx
+        << QStringList{"RIFF: Offset: 0 - Size 0", "WAVE: Offset: 0 - Size 0",
+                       "fmt : Offset: 0 - Size 0", "data : Offset: 0 - Size 0",
+                       "info : Offset: 0 - Size 0"}
+        << QStringList{"fmt : Offset: 0 - Size 0", "fmt : AvgBytesPerSec: 0", "fmt : BlockAlign: 0",
+                       "fmt : Channels: 0", "fmt : SamplesPerSec: 0", "fmt : FormatTag: 0"};
+    // The sizes from ds64, behind which "fmt " and "data" lie.
+    QTest::newRow("RF64")
+        << fixtures::CanonicalRf64(956)
+        << QStringList{"RIFF: Offset: 8 - Size 1028", "WAVE: Offset: 8 - Size 1028",
+                       "fmt : Offset: 56 - Size 16", "data : Offset: 80 - Size 956",
+                       "info : Offset: 0 - Size 0"}
+        << QStringList{"fmt : Offset: 56 - Size 16"} + mono8000;
+  }
+  void listingsOfUnusualFiles() {
+    QFETCH(Bytes, file);
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, format);
+    const auto form = Open();
+    const QString path = Write(file);
+    Choose(form.get(), path);
+    BoxAnswerer answerer;
+    Click(form.get(), "Button5");
+    Click(form.get(), "ButtonFormat");
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(Lines(Child<QListWidget>(form.get(), "ListBox1")), header);
+    QCOMPARE(Lines(Child<QListWidget>(form.get(), "ListBox2")), format);
+    QCOMPARE(fixtures::ReadFile(path.toStdString()), file);
+  }
+
   void correctionShowsItsNumbersAndRepairsTheFile_data() {
     QTest::addColumn<Bytes>("damaged");
     QTest::addColumn<Bytes>("repaired");
