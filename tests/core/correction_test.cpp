@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,8 +122,14 @@ std::vector<RepairCase> RepairCases() {
   };
   const std::size_t after_junk = 44 + 8 + 5000;
 
+  // An odd INFO list, its pad byte ending the file: the list a cut-off recorder left is still
+  // found by the look at the file's end.
+  Riff odd_list = fixtures::CanonicalWave(956);
+  odd_list.Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c'});
+
   const auto nothing = [](Bytes&) {};
   return {
+      {"CutOffWithOddInfoAndItsPad", odd_list.Build(), cut_off(44), 44, 956, 23},
       {"AlreadyRight", fixtures::CanonicalWave(956).Build(), nothing, 44, 956, 0},
       {"RiffSize36", fixtures::CanonicalWave(956).Build(), [](Bytes& b) { RiffSize(b, 36); }, 44, 956, 0},
       {"RiffSize0", fixtures::CanonicalWave(956).Build(), [](Bytes& b) { RiffSize(b, 0); }, 44, 956, 0},
@@ -334,6 +341,23 @@ TEST(BeforeTheDataSize, NegativeSizeIsRefused) {
     refused = refusal.what();
   }
   EXPECT_EQ(refused, header::refusal::kNegativeDataSize);
+}
+
+}  // namespace
+
+namespace {
+
+// The run time's words for the system's errors. Some cannot be staged without privileges (a
+// read-only file system, a file another program runs); the mapping itself is checked here.
+TEST(ErrorTexts, SystemErrorsInTheUsersWords) {
+  const std::pair<int, const char*> kTexts[] = {
+      {ENOENT, "File not found"},     {ENOTDIR, "Invalid filename"},
+      {ENAMETOOLONG, "Invalid filename"}, {EACCES, "File access denied"},
+      {EPERM, "File access denied"},  {EROFS, "File access denied"},
+      {EISDIR, "File access denied"}, {ETXTBSY, "File access denied"},
+      {EIO, "I/O error 5"},           {EINVAL, "I/O error 22"},
+  };
+  for (const auto& [error_number, text] : kTexts) EXPECT_EQ(header::IoErrorText(error_number), text) << error_number;
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ struct Layout {
   std::function<Riff()> build;
   std::uint32_t info_size = 0;  // the INFO label: the list the walk behind the data finds
   std::uint32_t data_size = 956;
-  // The data size a repair writes when the size field was lost: the audio and its pad byte,
-  // the chunks behind it kept out. Zero bytes with no chunk before them read as silence.
-  std::uint32_t zeros_as_audio = 0;
+  // Bytes behind the audio that a repair takes for audio when the data size was lost, besides
+  // the pad byte: zero bytes with no chunk before them (silence), chunks of unknown kinds.
+  std::uint32_t lost_to_audio = 0;
 };
 void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
@@ -100,6 +100,9 @@ const std::vector<Layout>& Layouts() {
              .Chunk("data", fixtures::Samples(955), /*pad=*/false);
        },
        0, 955},
+      // An odd chunk without its pad byte ends the file: the chain still holds.
+      {"unknown_odd_last_without_pad",
+       [] { Riff r = Wave(); return r.Chunk("abcd", Bytes(11, 'a'), /*pad=*/false); }, 0, 956, 19},
       {"zero_tail", [] { Riff r = Wave(); return ZeroTail(r); }, 0, 956, 512},
       {"odd_zero_tail", [] { Riff r = Odd8(); return ZeroTail(r); }, 0, 955, 512},
       {"cue_zero_tail", [] { Riff r = Wave(); return ZeroTail(Cue(r), 4096); }},
@@ -195,7 +198,7 @@ TEST_P(Healthy, DamagedThenCorrectedTwiceSettles) {
       const std::uint32_t n = GetParam().data_size;
       const auto to_end = static_cast<std::uint32_t>(once.size() - data_field - 4);
       EXPECT_EQ(fixtures::GetLe32(once, data_field),
-                std::min(n + n % 2 + GetParam().zeros_as_audio, to_end));
+                std::min(n + n % 2 + GetParam().lost_to_audio, to_end));
     }
 
     ASSERT_TRUE(Correct(path));

@@ -1,6 +1,6 @@
-// A repair is on the disk before it is reported. This test program defines fdatasync itself, so
-// the correction's call lands here: it records what the file held at that moment, and it can
-// fail the way a disk that loses its writes makes it fail.
+// A repair is on the disk before it is reported. This test program defines fdatasync (and
+// pwrite) itself, so the correction's calls land here: a sync records what the file held at
+// that moment, and it can fail the way a disk that loses its writes makes it fail.
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,19 @@ namespace {
 
 struct SyncSpy {
   bool fail = false;
+  bool trickle = false;               // pwrite takes one byte a call, as it may
   std::vector<fixtures::Bytes> seen;  // the file's first 44 bytes at each sync
 };
 SyncSpy spy;
 
 }  // namespace
+
+// A write may store fewer bytes than asked without failing; the correction asks again for the
+// rest. Here every write stores one byte.
+extern "C" ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+  return static_cast<ssize_t>(
+      ::syscall(SYS_pwrite64, fd, bytes, spy.trickle && count > 1 ? 1 : count, offset));
+}
 
 extern "C" int fdatasync(int fd) {
   fixtures::Bytes head(44);
@@ -76,6 +84,14 @@ TEST_F(Durability, FailingSyncIsAnIoErrorNotARepair) {
     raised = error.what();
   }
   EXPECT_EQ(raised, "I/O error 5");
+}
+
+TEST_F(Durability, ShortWritesAreCompleted) {
+  spy.trickle = true;
+  const std::string path = dir_.Write("f.wav", Damaged());
+  header::MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view));
+  EXPECT_TRUE(fixtures::ReadFile(path) == fixtures::CanonicalWave(956).Build());
 }
 
 // A refusal after the RIFF size was written (no data chunk) comes once that write is on the disk.

@@ -116,12 +116,11 @@ TEST_P(SoxRoundTrip, RepairGivesBackEverySample) {
       folder.Write(std::string(recording.name) + ".original.wav", original);
   const std::string samples = SoxSamples(original_path);
 
-  // The one place where the repaired file may differ from sox's: an odd data chunk is
-  // followed by a pad byte, and the data size counts every byte up to the INFO list or the
-  // end of the file, the pad byte too, as the header tools always have (n + 1).
-  Bytes expected = original;
+  // An odd data chunk is followed by its pad byte, which is layout, not audio: a data size that
+  // survived the damage stays as sox wrote it. One that was lost comes back with the pad byte,
+  // where the file holds one: no repair can tell that byte from a sample.
   const bool odd = data_size % 2 == 1;
-  if (odd) fixtures::SetLe32(expected, data_offset - 4, data_size + 1);
+  const std::uint32_t pad_byte = odd && data_offset + data_size < original.size() ? 1 : 0;
 
   for (const Damage& damage : kDamages) {
     SCOPED_TRACE(damage.name);
@@ -133,6 +132,10 @@ TEST_P(SoxRoundTrip, RepairGivesBackEverySample) {
 
     header::MemoryView view(path);
     ASSERT_TRUE(header::CorrectFile(view)) << ::testing::PrintToString(view.Dialogs());
+    const bool lost = damage.data(riff_size, data_size) != data_size;
+    const std::uint32_t gained = lost ? pad_byte : 0;
+    Bytes expected = original;
+    fixtures::SetLe32(expected, data_offset - 4, data_size + gained);
 
     const Bytes repaired = fixtures::ReadFile(path);
     ASSERT_EQ(repaired.size(), original.size());
@@ -141,14 +144,10 @@ TEST_P(SoxRoundTrip, RepairGivesBackEverySample) {
                            original.begin() + static_cast<std::ptrdiff_t>(data_offset)))
         << "audio bytes changed";
     EXPECT_EQ(fixtures::GetLe32(repaired, 4), riff_size);
-    EXPECT_EQ(fixtures::GetLe32(repaired, data_offset - 4), data_size + (odd ? 1 : 0));
+    EXPECT_EQ(fixtures::GetLe32(repaired, data_offset - 4), data_size + gained);
     EXPECT_TRUE(repaired == expected) << "bytes other than the two size fields changed";
-    if (odd) {
-      // sox then reads the pad byte as one more sample; every original one is still there.
-      EXPECT_EQ(std::stoll(SoxSamples(path)), std::stoll(samples) + 1);
-    } else {
-      EXPECT_EQ(SoxSamples(path), samples);
-    }
+    // Every original sample is still there, and at most the pad byte read as one more.
+    EXPECT_EQ(std::stoll(SoxSamples(path)), std::stoll(samples) + gained);
   }
 }
 
