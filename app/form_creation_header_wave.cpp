@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "app/dropped_file.h"
@@ -31,6 +32,14 @@ namespace {
 constexpr QPoint kWindowPosition{257, 160};
 constexpr QSize kClientSize{577, 451};
 constexpr int kListItemHeight = 13;
+
+// "Corriger un fichier" with an empty path box. The core would only say "I/O error 22" (no name
+// to open); the user is told what to do, in the same default error box.
+class NoFileChosen : public std::runtime_error {
+ public:
+  NoFileChosen()
+      : std::runtime_error("Aucun fichier choisi : choisissez un fichier avec « Sélectionner ».") {}
+};
 
 // Every list line is 13 pixels high, whatever the font's own height.
 class FixedHeightItems : public QStyledItemDelegate {
@@ -187,6 +196,8 @@ void TFormCreationHeaderWave::Execute(Command command) {
       header::ListHeader(*this);
       break;
     case Command::kCorrect:
+      // The listings of no file list their lines of zeros, as for any file they cannot open.
+      if (EditFichier->text().isEmpty()) throw NoFileChosen();
       header::CorrectFile(*this);
       break;
     case Command::kListWaveFormat:

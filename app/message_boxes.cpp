@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QWidget>
 #include <QPushButton>
 #include <QString>
 
@@ -26,7 +27,10 @@ void ShowErrorKindDialog(QWidget* parent, const QString& text) {
 }
 
 void ShowDefaultErrorBox(QWidget* parent, const std::exception& error) {
-  RunErrorBox(parent, QGuiApplication::applicationDisplayName(),
+  // The window's own title: the application's display name would be the program's file name.
+  const QString title =
+      parent ? parent->window()->windowTitle() : QGuiApplication::applicationDisplayName();
+  RunErrorBox(parent, title,
               QString::fromStdString(header::ErrorBoxText(error.what())));
 }
 

@@ -12,8 +12,9 @@ namespace app {
 // The program's own error dialog: title "Erreur", the text exactly as given.
 void ShowErrorKindDialog(QWidget* parent, const QString& text);
 
-// The application's default error box for an error that left a command: the application's
-// name as title, the error's text with a full stop added after a final letter or digit.
+// The application's default error box for an error that left a command: the title of the
+// parent's window ("Création header wave"), the error's text with a full stop added after a
+// final letter or digit.
 void ShowDefaultErrorBox(QWidget* parent, const std::exception& error);
 
 }  // namespace app

@@ -564,6 +564,7 @@ class FormTest : public QObject {
     BoxAnswerer answerer;
     QTest::mouseClick(Child<QPushButton>(&form, "ButtonCorrect"), Qt::LeftButton);
     QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Création header wave"));
     QCOMPARE(answerer.seen().first().text, error);
     QVERIFY(!QFileInfo::exists(typed));
   }
@@ -715,12 +716,14 @@ class FormTest : public QObject {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    const QString application = QGuiApplication::applicationDisplayName();
+    // The window's title, never the program's file name; the words say what to do.
+    const QString window = QStringLiteral("Création header wave");
     const std::initializer_list<std::pair<Qt::Key, const char*>> keys = {{Qt::Key_Return, "Enter"},
                                                                           {Qt::Key_Escape, "Escape"}};
     for (const auto& [key, tag] : keys) {
       QTest::addRow("no file chosen, %s", tag)
-          << false << int{key} << application << QStringLiteral("I/O error 22.");
+          << false << int{key} << window
+          << QStringLiteral("Aucun fichier choisi : choisissez un fichier avec « Sélectionner ».");
       QTest::addRow("not a RIFF file, %s", tag)
           << true << int{key} << QStringLiteral("Erreur")
           << QStringLiteral("Fichier non-RIFF. Processus annulé.");
