@@ -143,15 +143,26 @@ DropAnswer DragAndDrop(QWidget* form, const QMimeData& data, QPoint at) {
 }
 
 // The window with a hook into the correction: at its first repaint, between its two writes,
-// the test acts as if an event had arrived from the window system.
+// the test acts as if an event had arrived from the window system. `ran` tells what ran, in
+// order: "repaint" for each of a correction's repaints (only the correction repaints), "header"
+// with the first line of a "List Header", "format" for a "List WaveFormat".
 class ProbedForm : public TFormCreationHeaderWave {
  public:
   std::function<void()> on_first_repaint;
-  QList<int> header_lines_after_repaint;
+  QStringList ran;
   void RepaintPending() override {
+    ran << "repaint";
     if (on_first_repaint) std::exchange(on_first_repaint, nullptr)();
     TFormCreationHeaderWave::RepaintPending();
-    header_lines_after_repaint << findChild<QListWidget*>("ListBox1")->count();
+  }
+  void ClearLines(header::LineList list) override {
+    if (list == header::LineList::kWaveFormat) ran << "format";
+    TFormCreationHeaderWave::ClearLines(list);
+  }
+  void AddLine(header::LineList list, const std::string& line) override {
+    if (list == header::LineList::kHeader && findChild<QListWidget*>("ListBox1")->count() == 0)
+      ran << "header " + QString::fromStdString(line);
+    TFormCreationHeaderWave::AddLine(list, line);
   }
 };
 
@@ -762,22 +773,36 @@ class FormTest : public QObject {
     QCOMPARE(Child<QListWidget>(form.get(), "ListBox1")->count(), 5);
   }
 
-  // A click on "List Header" arrives while the correction repaints its labels between its two
-  // writes. It must not run there (it would list the half-repaired file, and a click on
-  // "Sélectionner" could change the file between the writes), but only after the correction.
-  // The repaint leaves input from the window system queued; an event posted straight to the
-  // button is delivered, and then the window holds the command back until the correction ends.
-  void clickDuringCorrectionRunsAfterIt_data() {
+  // Clicks arrive while the correction repaints its labels between its two writes. None may
+  // run there (a listing would show the half-repaired file, and a click on "Sélectionner" could
+  // change the file between the writes), but after the correction, in the order clicked. The
+  // repaint leaves input from the window system queued; events posted straight to the buttons
+  // are delivered, and then the window holds the commands back until the correction ends.
+  void clicksDuringCorrectionRunAfterItInOrder_data() {
     QTest::addColumn<bool>("fromWindowSystem");
-    QTest::addColumn<int>("pressesDuringCorrection");
-#ifdef WAVHEADER_HAVE_QPA
-    QTest::newRow("queued by the window system") << true << 0;
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("ran");  // after the correction's two repaints
+    const QString repaired_header = QStringLiteral("header RIFF: Offset: 8 - Size 992");
+    const QStringList correction = {"repaint", "repaint"};
+    for (const bool window_system : {true, false}) {
+#ifndef WAVHEADER_HAVE_QPA
+      if (window_system) continue;
 #endif
-    QTest::newRow("posted to the button") << false << 1;
+      const char* how = window_system ? "queued by the window system" : "posted to the buttons";
+      QTest::addRow("%s: List Header", how)
+          << window_system << QStringList{"Button5"} << QStringList{repaired_header};
+      QTest::addRow("%s: List WaveFormat, List Header", how)
+          << window_system << QStringList{"ButtonFormat", "Button5"}
+          << QStringList{"format", repaired_header};
+      QTest::addRow("%s: List Header, Corriger, List WaveFormat", how)
+          << window_system << QStringList{"Button5", "ButtonCorrect", "ButtonFormat"}
+          << QStringList{repaired_header} + correction + QStringList{"format"};
+    }
   }
-  void clickDuringCorrectionRunsAfterIt() {
+  void clicksDuringCorrectionRunAfterItInOrder() {
     QFETCH(bool, fromWindowSystem);
-    QFETCH(int, pressesDuringCorrection);
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, ran);
 
     auto owned = std::make_unique<ProbedForm>();
     ProbedForm* probe = owned.get();
@@ -785,33 +810,44 @@ class FormTest : public QObject {
     const QString path = Write(BothSizesZero());
     Choose(form.get(), path);
 
-    auto* list_header = Child<QPushButton>(form.get(), "Button5");
-    int presses = 0;
-    connect(list_header, &QPushButton::pressed, this, [&] { ++presses; });
+    int presses = 0;  // of the clicks below, not of the one that starts the correction
+    bool clicked = false;
+    for (const QString& name : clicks) {
+      connect(Child<QPushButton>(form.get(), qPrintable(name)), &QPushButton::pressed, this,
+              [&] { presses += clicked; });
+    }
     probe->on_first_repaint = [&] {
-      const QPointF local = list_header->mapTo(form.get(), QPointF(list_header->rect().center()));
-      const QPointF global = form->mapToGlobal(local);
-      for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        if (fromWindowSystem) {
+      clicked = true;
+      for (const QString& name : clicks) {
+        auto* button = Child<QPushButton>(form.get(), qPrintable(name));
+        const QPointF local = button->mapTo(form.get(), QPointF(button->rect().center()));
+        const QPointF global = form->mapToGlobal(local);
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+          const Qt::MouseButtons held =
+              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+          if (fromWindowSystem) {
 #ifdef WAVHEADER_HAVE_QPA
-          QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-              form->windowHandle(), local, global, held, Qt::LeftButton, type);
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                form->windowHandle(), local, global, held, Qt::LeftButton, type);
 #endif
-        } else {
-          const QPointF at = list_header->mapFrom(form.get(), local);
-          QCoreApplication::postEvent(
-              list_header, new QMouseEvent(type, at, global, Qt::LeftButton, held, Qt::NoModifier));
+          } else {
+            const QPointF at = button->mapFrom(form.get(), local);
+            QCoreApplication::postEvent(
+                button, new QMouseEvent(type, at, global, Qt::LeftButton, held, Qt::NoModifier));
+          }
         }
       }
     };
     Click(form.get(), "ButtonCorrect");
 
-    QCOMPARE(presses, pressesDuringCorrection);
-    QCOMPARE(probe->header_lines_after_repaint, (QList<int>{0, 0}));
+    QCOMPARE(presses, fromWindowSystem ? 0 : int(clicks.size()));
+    QCOMPARE(probe->ran, (QStringList{"repaint", "repaint"}));
     QCOMPARE(fixtures::ReadFile(path.toStdString()), CanonicalFile());
+    QTRY_COMPARE(probe->ran.size(), 2 + ran.size());
+    QCOMPARE(probe->ran.mid(2), ran);
+    QCOMPARE(presses, int(clicks.size()));
     const auto* lines = Child<QListWidget>(form.get(), "ListBox1");
-    QTRY_COMPARE(lines->count(), 5);
+    QCOMPARE(lines->count(), 5);
     QCOMPARE(lines->item(3)->text(), QStringLiteral("data : Offset: 44 - Size 956"));
   }
 };
