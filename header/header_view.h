@@ -4,6 +4,7 @@
 // computes; the other drivers keep the captions in memory (MemoryView).
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class HeaderView {
 
   // Repaints what the tools changed so far. Runs no queued user input.
   virtual void RepaintPending() = 0;
+
+  // Runs `work`, a step that may wait long on the disk (a sync on a slow stick or a network
+  // share), and raises what it raised. A window goes on repainting meanwhile, and still runs
+  // no queued user input.
+  virtual void RunWhileRepainting(const std::function<void()>& work) { work(); }
 };
 
 // A view without a window: captions, lines and dialogs kept in memory.
