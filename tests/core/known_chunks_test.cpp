@@ -78,6 +78,8 @@ const Case kCases[] = {
     {"many_chunks_across_blocks", 1000, Repeat(ChunkBytes("cue ", 28), 3000), 1000},
     {"zeros_across_blocks", 1000, Concat({ChunkBytes("cue ", 28), Bytes(65000, 0)}), 1000},
     {"more_zeros_than_padding", 1000, Concat({ChunkBytes("cue ", 28), Bytes(70000, 0)}), std::nullopt},
+    // A window whose first byte lies an odd distance behind the data: chunks there are no tail.
+    {"odd_distance_at_the_window_start", 1001, ChunkBytes("JUNK", kMiB - 8), std::nullopt},
     {"starts_before_the_last_mib", 1000, ChunkBytes("JUNK", kMiB), std::nullopt},
     {"ends_in_the_last_mib", 1000,
      Concat({Bytes(kMiB, 0x80), ChunkBytes("JUNK", 100), ChunkBytes("cue ", 28)}), 1000 + kMiB},
