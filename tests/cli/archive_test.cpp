@@ -214,7 +214,7 @@ TEST_F(Archive, FixRepairsEveryDamagedRecordingAndLeavesTheRestAlone) {
 }
 
 // Without -r a folder is the error it always was; with it, a link named on the command line is
-// walked, and a file named there is taken whatever its name.
+// walked (itself, or a folder on its path), and a file named there is taken whatever its name.
 TEST_F(Archive, ArgumentsKeepTheirMeaning) {
   struct Row {
     std::vector<std::string> args;
@@ -231,12 +231,15 @@ TEST_F(Archive, ArgumentsKeepTheirMeaning) {
        "==> tree/a-b/y.wav <==\nRIFF: Offset: 8 - Size 992\nWAVE: Offset: 8 - Size 992\n"
        "fmt : Offset: 20 - Size 16\ndata : Offset: 44 - Size 956\ninfo : Offset: 0 - Size 0\n",
        ""},
-      {{"check", "-r", "tree/linked-box/inner/"}, 0, "", ""},  // filled below
+      // Filled below from the same walk under the link's target.
+      {{"check", "-r", "tree/linked-box/inner/"}, 0, "", ""},
+      {{"check", "-r", "tree/linked-box"}, 0, "", ""},
       {{"check", "-r", "--", "-j"}, 2, "", "wavheader: -j: File not found.\n"},
   };
   for (Row row : rows) {
-    if (row.args.back() == "tree/linked-box/inner/") {
-      const Outcome direct = Run(first_, {"check", "-r", "tree/box-0/inner/"});
+    if (row.args.back().starts_with("tree/linked-box")) {
+      const std::string target = std::regex_replace(row.args.back(), std::regex("linked-box"), "box-0");
+      const Outcome direct = Run(first_, {"check", "-r", target});
       row.status = direct.status;
       row.out = std::regex_replace(direct.out, std::regex("box-0"), "linked-box");
       row.err = std::regex_replace(direct.err, std::regex("box-0"), "linked-box");
