@@ -99,6 +99,9 @@ TFormCreationHeaderWave::TFormCreationHeaderWave(QWidget* parent) : QWidget(pare
 
   EditFichier = Place(new QLineEdit(this), "EditFichier", {8, 40, 553, 21});
   EditFichier->setReadOnly(true);
+  // The window takes drops over the box too, as one target: a drag that crossed into a target
+  // of its own and back would enter the window anew, and be read anew.
+  EditFichier->setAcceptDrops(false);
   LabelRIFF = MakeLabel(this, "LabelRIFF", 216, 83, header::kInitialCaption);
   Label5 = MakeLabel(this, "Label5", 216, 64, "RIFF Size");
   LabelRIFFH = MakeLabel(this, "LabelRIFFH", 296, 83, header::kInitialCaption);
@@ -148,6 +151,7 @@ TFormCreationHeaderWave::TFormCreationHeaderWave(QWidget* parent) : QWidget(pare
   connect(ButtonFormat, &QPushButton::clicked, this, &TFormCreationHeaderWave::ButtonFormatClick);
 
   choose_file_ = [this] { return RunOpenDialog(); };
+  read_drop_ = app::DroppedFile;
 }
 
 TFormCreationHeaderWave::~TFormCreationHeaderWave() = default;
@@ -155,6 +159,8 @@ TFormCreationHeaderWave::~TFormCreationHeaderWave() = default;
 void TFormCreationHeaderWave::SetFileChooser(FileChooser chooser) {
   choose_file_ = std::move(chooser);
 }
+
+void TFormCreationHeaderWave::SetDropReader(DropReader reader) { read_drop_ = std::move(reader); }
 
 void TFormCreationHeaderWave::ButtonSelectClick() { Run(Command::kSelectFile); }
 void TFormCreationHeaderWave::Button5Click() { Run(Command::kListHeader); }
@@ -215,15 +221,13 @@ void TFormCreationHeaderWave::ShowChosenFile(const QString& path) {
   EditFichier->setCursorPosition(0);
 }
 
-std::optional<QString> TFormCreationHeaderWave::AcceptedDrop(QDropEvent* event) const {
+std::optional<QString> TFormCreationHeaderWave::AcceptedDrop(const QDropEvent* event) const {
   // Copy, whatever the source proposes: a source told "moved" would delete its file.
   if (command_running_ || !(event->possibleActions() & Qt::CopyAction)) return std::nullopt;
-  return app::DroppedFile(*event->mimeData());
+  return dragged_;
 }
 
-void TFormCreationHeaderWave::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
-
-void TFormCreationHeaderWave::dragMoveEvent(QDragMoveEvent* event) {
+void TFormCreationHeaderWave::AnswerDrag(QDragMoveEvent* event) const {
   if (!AcceptedDrop(event)) {
     event->ignore();
     return;
@@ -232,8 +236,22 @@ void TFormCreationHeaderWave::dragMoveEvent(QDragMoveEvent* event) {
   event->accept();
 }
 
+void TFormCreationHeaderWave::dragEnterEvent(QDragEnterEvent* event) {
+  // Read even while a command runs: the drag may still end in a drop after the command.
+  dragged_ = read_drop_(*event->mimeData());
+  AnswerDrag(event);
+}
+
+void TFormCreationHeaderWave::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(event); }
+
+void TFormCreationHeaderWave::dragLeaveEvent(QDragLeaveEvent* event) {
+  dragged_.reset();
+  QWidget::dragLeaveEvent(event);
+}
+
 void TFormCreationHeaderWave::dropEvent(QDropEvent* event) {
   const std::optional<QString> path = AcceptedDrop(event);
+  dragged_.reset();
   if (!path) {
     event->ignore();
     return;

@@ -17,6 +17,7 @@
 #include "header/header_view.h"
 
 class QDropEvent;
+class QMimeData;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,11 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
 
   // Replaces the open-file dialog, e.g. by a test's answer.
   void SetFileChooser(FileChooser chooser);
+
+  // What a drag carries, as the file to work on (app::DroppedFile); replaceable, e.g. by a test
+  // that counts its looks at the file system.
+  using DropReader = std::function<std::optional<QString>(const QMimeData&)>;
+  void SetDropReader(DropReader reader);
 
   // Shows `path` as the file to work on, as "Sélectionner" does with the dialog's answer.
   void ShowChosenFile(const QString& path);
@@ -59,9 +65,11 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
 
  protected:
   // A dropped file is chosen as with "Sélectionner", but only between commands: a command
-  // works on the file chosen when it started.
+  // works on the file chosen when it started. What the drag carries is read once, as it
+  // enters: on a hung network mount every look at the file system may hang.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
   // The window opens at its designed place when the screen has room for it, else moved whole
@@ -75,7 +83,8 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   void RunNextDeferred();
   void Execute(Command command);
   void ChooseFile();
-  std::optional<QString> AcceptedDrop(QDropEvent* event) const;
+  std::optional<QString> AcceptedDrop(const QDropEvent* event) const;
+  void AnswerDrag(QDragMoveEvent* event) const;
   std::optional<QString> RunOpenDialog();
   void KeepOnScreen();
   QMargins FrameMargins() const;
@@ -107,6 +116,8 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   QPushButton* ButtonFormat;
 
   FileChooser choose_file_;
+  DropReader read_drop_;
+  std::optional<QString> dragged_;  // the file the drag over the window carries, if any
 
   // A command asked for while another runs (a click delivered by a dialog's or the repaint's
   // event processing) waits until the running one has ended, so two commands never interleave

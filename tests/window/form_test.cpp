@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/dropped_file.h"
 #include "app/form_creation_header_wave.h"
 #include "app/window_placement.h"
 #include "support/riff_builder.h"
@@ -121,17 +122,21 @@ struct DropAnswer {
 // which hands them to the widget under `at`. The source offers to copy, move or link, and the
 // user holds Shift, which proposes a move. The drop comes even after a refused drag, so a
 // window that changes on a refused drop shows it.
-DropAnswer DragAndDrop(QWidget* form, const QMimeData& data, QPoint at) {
+// With a `path`, the drag enters at its first point, moves to each, and drops at the last.
+DropAnswer DragAndDrop(QWidget* form, const QMimeData& data, const QList<QPoint>& path) {
   QWindow* window = form->windowHandle();
   const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
   const Qt::KeyboardModifiers moving = Qt::ShiftModifier;
   DropAnswer answer;
-  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, moving);
+  QDragEnterEvent enter(path.first(), offered, &data, Qt::LeftButton, moving);
   QCoreApplication::sendEvent(window, &enter);
-  QDragMoveEvent move(at, offered, &data, Qt::LeftButton, moving);
-  QCoreApplication::sendEvent(window, &move);
-  answer.drag_accepted = enter.isAccepted() && move.isAccepted();
-  QDropEvent drop(at, offered, &data, Qt::LeftButton, moving);
+  answer.drag_accepted = enter.isAccepted();
+  for (const QPoint at : path) {
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, moving);
+    QCoreApplication::sendEvent(window, &move);
+    answer.drag_accepted = answer.drag_accepted && move.isAccepted();
+  }
+  QDropEvent drop(path.last(), offered, &data, Qt::LeftButton, moving);
   QCoreApplication::sendEvent(window, &drop);
   answer.drop_accepted = drop.isAccepted();
   answer.action = drop.dropAction();
@@ -140,6 +145,9 @@ DropAnswer DragAndDrop(QWidget* form, const QMimeData& data, QPoint at) {
     QCoreApplication::sendEvent(window, &leave);
   }
   return answer;
+}
+DropAnswer DragAndDrop(QWidget* form, const QMimeData& data, QPoint at) {
+  return DragAndDrop(form, data, QList<QPoint>{at});
 }
 
 // The window with a hook into the correction: at its first repaint, between its two writes,
@@ -502,6 +510,33 @@ class FormTest : public QObject {
       // Never a move, which would tell the file manager to delete its file.
       if (taken) QCOMPARE(answer.action, Qt::CopyAction);
       QCOMPARE(edit->text(), taken ? folder + "/" + shown : before);
+    }
+  }
+
+  // A drag looks at the file system once, as it enters: every mouse move asks again whether it
+  // is taken, and on a hung network mount each look would freeze the window. The path crosses
+  // the path's box, labels, buttons and both lists.
+  void dragLooksAtTheFileOnce() {
+    const auto form = Open();
+    int looks = 0;
+    form->SetDropReader([&](const QMimeData& data) {
+      ++looks;
+      return app::DroppedFile(data);
+    });
+    QList<QPoint> path;
+    for (int y = 20; y < 440; y += 15) path << QPoint(10 + y, y);
+    const auto* edit = Child<QLineEdit>(form.get(), "EditFichier");
+    const QString folder = QString::fromStdString(dir_->path().string());
+    QVERIFY(QDir(folder).mkdir("folder"));
+
+    int drags = 0;
+    for (const QString& name : {Write(CanonicalFile(), "first.wav"), folder + "/folder",
+                                Write(CanonicalFile(), "second.wav")}) {
+      const bool taken = name.endsWith(".wav");
+      const DropAnswer answer = DragAndDrop(form.get(), *Items({QUrl::fromLocalFile(name)}), path);
+      QCOMPARE(looks, ++drags);
+      QCOMPARE(answer.drop_accepted, taken);
+      if (taken) QCOMPARE(edit->text(), name);
     }
   }
 
