@@ -84,18 +84,24 @@ FileResult ListFile(const std::string& path, header::LineList list) {
 FileResult FixFile(const std::string& path, bool dry_run) {
   MemoryView view(path);
   std::vector<header::FieldChange> changes;
-  try {
-    const CorrectionMode mode = dry_run ? CorrectionMode::kDryRun : CorrectionMode::kWriteUnsynced;
-    if (!header::CorrectFile(view, mode, &changes)) return Stopped(Refused(view), view, std::move(changes));
-    FileResult result;
-    for (const auto& [label, name] : kValueNames)
-      result.lines.push_back(std::string(name) + ": " + view.Caption(label));
-    result.sizes = Sizes(view, std::move(changes));
-    if (result.sizes->AnyChanged()) result.status = dry_run ? Status::kWouldRepair : Status::kRepaired;
-    return result;
-  } catch (const std::exception& error) {
-    return Stopped(Failure(error), view, std::move(changes));
-  }
+  int written = -1;  // set however the correction ends, also by an error
+  FileResult result = [&] {
+    try {
+      const CorrectionMode mode = dry_run ? CorrectionMode::kDryRun : CorrectionMode::kWriteUnsynced;
+      if (!header::CorrectFile(view, mode, &changes, &written))
+        return Stopped(Refused(view), view, std::move(changes));
+      FileResult fixed;
+      for (const auto& [label, name] : kValueNames)
+        fixed.lines.push_back(std::string(name) + ": " + view.Caption(label));
+      fixed.sizes = Sizes(view, std::move(changes));
+      if (fixed.sizes->AnyChanged()) fixed.status = dry_run ? Status::kWouldRepair : Status::kRepaired;
+      return fixed;
+    } catch (const std::exception& error) {
+      return Stopped(Failure(error), view, std::move(changes));
+    }
+  }();
+  result.written = Descriptor(written);
+  return result;
 }
 
 FileResult CheckFile(const std::string& path) {

@@ -1,6 +1,5 @@
 #include "cli/file_system_sync.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,55 +10,56 @@
 namespace cli {
 namespace {
 
-int OpenAgain(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+template <typename Call>
+int Retried(Call call) {
+  int result = 0;
+  while ((result = call()) != 0 && errno == EINTR) {
+  }
+  return result;
 }
 
 }  // namespace
 
-FileSystemSync::~FileSystemSync() {
-  for (const Held& file : files_) ::close(file.fd);
-  for (const auto& [device, held] : devices_) ::close(held.fd);
-}
-
-void FileSystemSync::Remember(const std::string& path) {
-  if (++remembered_ == kSyncEachUpTo + 1) {
-    // Too many to sync one by one: their file systems are synced instead.
-    for (const Held& file : files_) ::close(file.fd);
-    files_.clear();
-  }
-  struct stat info {};
-  // Most runs repair files of one file system: a stat tells that one is known already.
-  const bool few = remembered_ <= kSyncEachUpTo;
-  if (!few && ::stat(path.c_str(), &info) == 0 && devices_.contains(info.st_dev)) return;
-  const int fd = OpenAgain(path);
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
-    // Renamed or removed right after its repair: its file system is no longer known.
-    if (fd >= 0) ::close(fd);
-    sync_everything_ = true;
+void FileSystemSync::Remember(const std::string& path, Descriptor written) {
+  if (!written) return;
+  if (each_ && files_.size() < kSyncEachUpTo) {
+    files_.push_back({std::move(written), path});
     return;
   }
-  if (few) files_.push_back({::dup(fd), path});
-  HoldFileSystem(info.st_dev, fd, path);
+  if (each_) {
+    // Too many to sync one by one: their file systems are synced instead.
+    each_ = false;
+    for (Held& file : files_) HoldFileSystem(std::move(file));
+    files_.clear();
+  }
+  HoldFileSystem({std::move(written), path});
 }
 
-void FileSystemSync::HoldFileSystem(dev_t device, int fd, const std::string& path) {
-  if (!devices_.emplace(device, Held{fd, path}).second) ::close(fd);
+void FileSystemSync::HoldFileSystem(Held file) {
+  struct stat info {};
+  if (::fstat(file.fd.get(), &info) != 0) {
+    // Its file system unknown, the file is synced on its own rather than left out.
+    if (Retried([&] { return ::fdatasync(file.fd.get()); }) != 0)
+      failures_.push_back({file.path, header::IoErrorText(errno)});
+    return;
+  }
+  // One descriptor of each file system is enough; the others are closed here.
+  devices_.try_emplace(info.st_dev, std::move(file));
 }
 
 std::vector<FileSystemSync::Failure> FileSystemSync::SyncAll() {
-  std::vector<Failure> failures;
-  if (sync_everything_) ::sync();
-  if (remembered_ <= kSyncEachUpTo) {
-    for (const Held& file : files_) {
-      if (file.fd < 0 || ::fdatasync(file.fd) != 0)
-        failures.push_back({file.path, header::IoErrorText(file.fd < 0 ? EIO : errno)});
-    }
-    return failures;
+  std::vector<Failure> failures = std::move(failures_);
+  failures_.clear();
+  for (const Held& file : files_) {
+    if (Retried([&] { return ::fdatasync(file.fd.get()); }) != 0)
+      failures.push_back({file.path, header::IoErrorText(errno)});
   }
   for (const auto& [device, held] : devices_) {
-    if (::syncfs(held.fd) != 0) failures.push_back({held.path, header::IoErrorText(errno)});
+    if (Retried([&] { return ::syncfs(held.fd.get()); }) != 0)
+      failures.push_back({held.path, header::IoErrorText(errno)});
   }
+  files_.clear();
+  devices_.clear();
   return failures;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
-// Makes the repairs of one run durable before the program says it is done. A few repaired files
-// are synced each (fdatasync: their own blocks only); past that, one sync of each file system
-// at the end gives the same guarantee for the whole run at the cost of one flush.
+// Makes the repairs of one run durable before the program says it is done. Each repaired file
+// is synced through the descriptor that wrote it, never reopened by its name: a file renamed or
+// replaced after its repair must not get another file synced in its place. A few files are
+// synced each (fdatasync: their own blocks only), their descriptors held until then; past that,
+// one sync of each file system at the end (syncfs, through a descriptor of a file written
+// there) gives the same guarantee for the whole run at the cost of one flush, and keeps the
+// number of open files bounded.
 
 #include <sys/types.h>
 
@@ -10,21 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "cli/descriptor.h"
+
 namespace cli {
 
 class FileSystemSync {
  public:
-  // Up to this many files, syncing each costs less than a flush of their file systems.
+  // Up to this many files, syncing each costs less than a flush of their file systems; it is
+  // also how many descriptors of repaired files are held at once.
   static constexpr std::size_t kSyncEachUpTo = 16;
 
   FileSystemSync() = default;
   FileSystemSync(const FileSystemSync&) = delete;
   FileSystemSync& operator=(const FileSystemSync&) = delete;
-  ~FileSystemSync();
 
-  // Notes a file just repaired. The file is opened again at once and held, so a write-back
-  // error that comes later is reported to this run.
-  void Remember(const std::string& path);
+  // Takes over `written`, the descriptor a repair of `path` wrote through. Held open, it
+  // also keeps a write-back error that comes later for this run to see.
+  void Remember(const std::string& path, Descriptor written);
 
   struct Failure {
     std::string path;     // the repaired file, or one on the file system that failed
@@ -35,15 +41,15 @@ class FileSystemSync {
 
  private:
   struct Held {
-    int fd;            // open on a repaired file
-    std::string path;  // that file's name, for the message
+    Descriptor fd;     // open on a repaired file
+    std::string path;  // that file's name when it was repaired, for the message
   };
-  void HoldFileSystem(dev_t device, int fd, const std::string& path);
+  void HoldFileSystem(Held file);
 
-  std::size_t remembered_ = 0;
+  bool each_ = true;                // no more than kSyncEachUpTo files so far
   std::vector<Held> files_;         // each repaired file, while there are few
-  std::map<dev_t, Held> devices_;   // one repaired file of each file system
-  bool sync_everything_ = false;    // a repaired file could not be opened again
+  std::map<dev_t, Held> devices_;   // past that, one repaired file of each file system
+  std::vector<Failure> failures_;   // syncs that could not wait for the end
 };
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <optional>
 #include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -110,20 +111,23 @@ class Window {
   bool closed_ = false;
 };
 
-// Enough files in flight that the workers still have files queued while the calling thread
-// writes out half a window of results.
-std::size_t WindowSize(unsigned jobs) { return std::size_t{jobs} * 8; }
-
 }  // namespace
 
-void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const ResultSink& sink) {
-  if (jobs <= 1) {
+// Enough files in flight that the workers still have files queued while the calling thread
+// writes out half a window of results.
+std::size_t FilesInFlight(unsigned jobs) { return std::size_t{jobs} * 8; }
+
+void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const ResultSink& sink,
+                const JobOptions& options) {
+  const std::size_t window_size = std::min(FilesInFlight(jobs), options.max_in_flight);
+  if (jobs <= 1 || window_size < 2) {
     while (auto entry = walk.Next()) sink(entry->path, EntryResult(work, *entry));
     return;
   }
-  Window window(WindowSize(jobs), work);
+  Window window(window_size, work);
   std::vector<std::jthread> workers;
-  for (unsigned i = 0; i < jobs; ++i) workers.emplace_back([&window] { window.RunWorker(); });
+  const std::size_t threads = std::min<std::size_t>(jobs, window_size);
+  for (std::size_t i = 0; i < threads; ++i) workers.emplace_back([&window] { window.RunWorker(); });
   // Closed before the workers are joined, also when the sink throws: none waits for ever.
   struct Closer {
     Window& window;
@@ -144,7 +148,7 @@ void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const Resul
     // Half a window at a time while the walk goes on; at its end, each result as it comes.
     const std::size_t last = walked ? handed_on : std::min(put - 1, handed_on + window.Size() / 2 - 1);
     window.Take(handed_on, last, taken);
-    for (const auto& [path, result] : taken) sink(path, result);
+    for (auto& [path, result] : taken) sink(path, std::move(result));
     handed_on += taken.size();
   }
 }

@@ -4,6 +4,8 @@
 // once: memory stays the same however many files there are, and a slow file holds back the
 // output by at most a window's worth of finished results.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,11 +15,21 @@
 namespace cli {
 
 using FileWork = std::function<FileResult(const std::string& path)>;
-using ResultSink = std::function<void(const std::string& path, const FileResult& result)>;
+using ResultSink = std::function<void(const std::string& path, FileResult result)>;
+
+struct JobOptions {
+  // At most this many files in flight, where each may hold a descriptor until its result is
+  // handed on.
+  std::size_t max_in_flight = SIZE_MAX;
+};
+
+// How many files are in flight with `jobs` threads, before JobOptions::max_in_flight.
+std::size_t FilesInFlight(unsigned jobs);
 
 // Calls `work` for each file of `walk` on `jobs` threads (on the calling thread when jobs is 1)
 // and `sink` for each result on the calling thread, in the walk's order. A walk's error entry
 // reaches `sink` as an error result without any work.
-void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const ResultSink& sink);
+void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const ResultSink& sink,
+                const JobOptions& options = {});
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/run.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,24 @@ std::uint64_t TotalFiles(const Invocation& invocation) {
   });
 }
 
+// How many files a repair may have in flight: each holds the descriptor it wrote through
+// until its result is handed on, and those must fit the process's limit on open files, beside
+// the descriptors the sync holds and a few of the run's own. The limit is raised first when
+// only its soft value stands in the way.
+std::size_t RepairsInFlight(unsigned jobs) {
+  constexpr rlim_t kReserved = FileSystemSync::kSyncEachUpTo + 32;
+  const rlim_t wanted = FilesInFlight(jobs) + kReserved;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return FilesInFlight(jobs);
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return FilesInFlight(jobs);
+  return limit.rlim_cur > kReserved ? static_cast<std::size_t>(limit.rlim_cur - kReserved) : 1;
+}
+
 // Output that could not be written (a full disk, a closed pipe) is an error like any other.
 int Finish(int status) {
   std::cout.flush();
@@ -88,14 +107,21 @@ int RunFiles(const Invocation& invocation) {
   const unsigned jobs = invocation.recursive
                             ? invocation.jobs
                             : static_cast<unsigned>(std::min<std::size_t>(invocation.jobs, invocation.files.size()));
-  RunInOrder(walk, jobs, WorkFor(invocation), [&](const std::string& path, const FileResult& result) {
-    // A fix that stopped part way may have written a field already; that one is made durable too.
-    if (writes && (result.status != Status::kError || result.sizes)) durable.Remember(path);
-    clear_for(result);
-    writer->Write(path, result);
-    tally.Add(result.status);
-    progress.Update([&] { return tally.Progress(std::max(total, tally.Files())); });
-  });
+  JobOptions options;
+  if (writes) options.max_in_flight = RepairsInFlight(jobs);
+  RunInOrder(
+      walk, jobs, WorkFor(invocation),
+      [&](const std::string& path, FileResult result) {
+        // A fix that stopped part way may have written a field already; that one is made
+        // durable too.
+        if (writes && (result.status != Status::kError || result.sizes))
+          durable.Remember(path, std::move(result.written));
+        clear_for(result);
+        writer->Write(path, result);
+        tally.Add(result.status);
+        progress.Update([&] { return tally.Progress(std::max(total, tally.Files())); });
+      },
+      options);
   // The repairs are on disk before the exit status says so.
   for (const auto& failure : durable.SyncAll()) {
     const FileResult late = ErrorResult(failure.message + " (its repair may not be on disk)");

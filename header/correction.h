@@ -39,8 +39,11 @@ struct FieldChange {
 // too large, no data chunk, a negative data size, replaced meanwhile) gets the error dialog and
 // false. I/O and conversion errors are raised for the caller's default error box. Returns true
 // when every size field was written. `changes`, when given, receives each field written, in
-// the order of the writes, also those that kept their value.
+// the order of the writes, also those that kept their value. With kWriteUnsynced,
+// `written_fd`, when given, receives the descriptor the file was opened with for writing, still
+// open, however the correction ended (-1 when the file could not be opened): the caller syncs
+// that descriptor, not the path, and closes it.
 bool CorrectFile(HeaderView& view, CorrectionMode mode = CorrectionMode::kWrite,
-                 std::vector<FieldChange>* changes = nullptr);
+                 std::vector<FieldChange>* changes = nullptr, int* written_fd = nullptr);
 
 }  // namespace header

@@ -35,6 +35,10 @@ CorrectionSession::CorrectionSession(HeaderView& view, CorrectionMode mode,
   head_.Load(file_, file_.SizeAtOpen());
 }
 
+CorrectionSession::~CorrectionSession() {
+  if (keep_open_for_) *keep_open_for_ = file_.Release();
+}
+
 void CorrectionSession::ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer) {
   if (!head_.Copy(position, buffer)) file_.ReadExact(position, buffer);
 }
@@ -79,7 +83,7 @@ void CorrectionSession::WriteSizeField(const char* field, std::int64_t position,
 void CorrectionSession::Finish() {
   // A repair reported while its bytes sit in the page cache would be lost to a power cut.
   if (mode_ == CorrectionMode::kWrite) file_.SyncData();
-  file_.Close();
+  if (!keep_open_for_) file_.Close();
 }
 
 std::vector<std::uint8_t> Le64Bytes(std::uint64_t value) {

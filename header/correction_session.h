@@ -20,6 +20,8 @@ enum class FieldKind { kSize32, kSize64, kIdentifier };
 class CorrectionSession {
  public:
   CorrectionSession(HeaderView& view, CorrectionMode mode, std::vector<FieldChange>* changes);
+  // Hands the file over when asked to (KeepOpenFor), however the correction ended.
+  ~CorrectionSession();
 
   // The size measured at the opening and one read of the head serve the checks and the first
   // analysis: nothing is written before it ends.
@@ -51,8 +53,13 @@ class CorrectionSession {
   // A 32-bit size field from its size-field text, as a value label shows it.
   void WriteSizeField(const char* field, std::int64_t position, const std::string& size_field_text);
 
-  // The repair is on the disk (for kWrite) and the file closed.
+  // The repair is on the disk (for kWrite) and the file closed, or kept open (KeepOpenFor).
   void Finish();
+
+  // kWriteUnsynced: the file is not closed; when the session ends, `*fd` receives its open
+  // descriptor, which the caller syncs and closes: through it, the very file that was written
+  // is synced, even one renamed or replaced since.
+  void KeepOpenFor(int* fd) { keep_open_for_ = fd; }
 
  private:
   HeaderView& view_;
@@ -61,6 +68,7 @@ class CorrectionSession {
   WaveFile file_;
   HeadBlock head_;
   std::vector<FieldChange>* changes_;
+  int* keep_open_for_ = nullptr;
 };
 
 // A value's bytes as a little-endian field stores them.

@@ -107,6 +107,8 @@ void WaveFile::Close() {
   if (fd >= 0 && ::close(fd) != 0) throw IoError::FromErrno(errno);
 }
 
+int WaveFile::Release() { return std::exchange(fd_, -1); }
+
 void WaveFile::ApplyPendingWrites(std::uint64_t position, std::span<std::uint8_t> buffer) const {
   const std::uint64_t end = position + buffer.size();
   for (const PendingWrite& write : pending_) {

@@ -47,6 +47,10 @@ class WaveFile final : public chunkio::ByteSource {
   // Closes the descriptor, reporting a failure (a write the disk could not take).
   void Close();
 
+  // Gives the descriptor up, open, to the caller, who then closes it: a caller that syncs later
+  // syncs the file that was written, whatever its path names by then. -1 when closed already.
+  int Release();
+
  private:
   struct PendingWrite {
     std::uint64_t position;

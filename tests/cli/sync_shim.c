@@ -1,18 +1,28 @@
-/* Loaded with LD_PRELOAD into wavheader: logs every sync call to $SYNC_LOG, one line each
- * ("syncfs", "fdatasync", "fsync", "sync"), and with SYNC_FAIL set makes syncfs and fdatasync
- * fail the way a disk that lost writes does (EIO). */
+/* Loaded with LD_PRELOAD into wavheader (or a test of its parts):
+ * - logs every sync call to $SYNC_LOG, one line each, with the file the descriptor is open on:
+ *   "syncfs DEV:INODE", "fdatasync DEV:INODE", "fsync DEV:INODE", or "sync";
+ * - with SYNC_FAIL set, makes syncfs and fdatasync fail the way a disk that lost writes does
+ *   (EIO). */
 #define _GNU_SOURCE
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-static void note(const char *call) {
+static void note(const char *call, int fd) {
   const char *log = getenv("SYNC_LOG");
   FILE *out = log ? fopen(log, "a") : NULL;
   if (!out) return;
-  fprintf(out, "%s\n", call);
+  struct stat info;
+  if (fd < 0)
+    fprintf(out, "%s\n", call);
+  else if (fstatat(fd, "", &info, AT_EMPTY_PATH) == 0)
+    fprintf(out, "%s %lu:%lu\n", call, (unsigned long)info.st_dev, (unsigned long)info.st_ino);
+  else
+    fprintf(out, "%s ?\n", call);
   fclose(out);
 }
 
@@ -23,18 +33,18 @@ static int eio(void) {
 }
 
 int syncfs(int fd) {
-  note("syncfs");
+  note("syncfs", fd);
   return failing() ? eio() : (int)syscall(SYS_syncfs, fd);
 }
 int fdatasync(int fd) {
-  note("fdatasync");
+  note("fdatasync", fd);
   return failing() ? eio() : (int)syscall(SYS_fdatasync, fd);
 }
 int fsync(int fd) {
-  note("fsync");
+  note("fsync", fd);
   return failing() ? eio() : (int)syscall(SYS_fsync, fd);
 }
 void sync(void) {
-  note("sync");
+  note("sync", -1);
   syscall(SYS_sync);
 }

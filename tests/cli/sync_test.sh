@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# `wavheader fix` makes its repairs durable before it exits: a few repaired files are synced
-# each, more than 16 by one sync of each file system they are on, also a file whose repair
-# stopped after its RIFF size; a failing sync is an error (exit 2). check, header, format and
-# fix --dry-run never sync. A preloaded shim counts and fails the sync calls.
+# `wavheader fix` makes its repairs durable before it exits, through the descriptors that wrote
+# them: a few repaired files are synced each, more than 16 by one sync of each file system they
+# are on (through a descriptor of one of them), also a file whose repair stopped after its RIFF
+# size; a failing sync is an error (exit 2). check, header, format and fix --dry-run never
+# sync. A preloaded shim logs each sync with the file it reached, and fails syncs.
 #
 #   sync_test.sh WAVHEADER SHIM WORKDIR
 set -uo pipefail
 wavheader=$1 shim=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-# Sanitizer builds want their runtime first; the shim only adds four functions.
+# Sanitizer builds want their runtime first; the shim only adds a few functions.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 
 failures=0
@@ -18,15 +19,23 @@ damaged() {  # FILE: a 1,000-byte recording with both size fields 0
   { printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0'
     printf 'data\0\0\0\0'; head -c 956 /dev/zero | tr '\0' '\200'; } >"$1"
 }
-run() {  # EXPECTED_STATUS EXPECTED_SYNC_LOG ARGS...: runs wavheader under the shim
+synced() {  # the sync log on one line, each DEV:INODE as the name of the file here that has it
+  declare -A names
+  local id name call
+  while read -r id name; do names[$id]=$name; done < <(find . -type f -printf '%D:%i %P\n')
+  while read -r call id; do
+    printf '%s ' "$call" ${id:+"${names[$id]:-another file}"}
+  done < <(cat sync.log 2>/dev/null)
+}
+wrap=()  # a command that starts wavheader, for a row that needs one
+run() {  # EXPECTED_STATUS EXPECTED_SYNCS ARGS...: runs wavheader under the shim
   local status=$1 log=$2
   shift 2
   rm -f sync.log
-  LD_PRELOAD=$shim SYNC_LOG=$PWD/sync.log "$wavheader" "$@" >out.txt 2>err.txt
+  LD_PRELOAD=$shim SYNC_LOG=$PWD/sync.log "${wrap[@]}" "$wavheader" "$@" >out.txt 2>err.txt
   local got=$?
   [ "$got" = "$status" ] || fail "$*: exit $got, expected $status ($(cat err.txt))"
-  [ "$(cat sync.log 2>/dev/null | tr '\n' ' ')" = "$log" ] || \
-    fail "$*: syncs '$(cat sync.log 2>/dev/null | tr '\n' ' ')', expected '$log'"
+  [ "$(synced)" = "$log" ] || fail "$*: syncs '$(synced)', expected '$log'"
 }
 
 for f in a b c; do damaged $f.wav; done
@@ -34,25 +43,33 @@ run 1 "" check a.wav b.wav
 run 0 "" fix --dry-run a.wav b.wav
 run 0 "" header a.wav
 run 0 "" format a.wav
-run 0 "fdatasync fdatasync fdatasync " fix a.wav b.wav c.wav   # three files: each synced
-run 0 "" check a.wav b.wav c.wav                                # and they are repaired
+run 0 "fdatasync a.wav fdatasync b.wav fdatasync c.wav " fix a.wav b.wav c.wav  # each synced
+run 0 "" check a.wav b.wav c.wav                                                # and repaired
 
 # A fix that stops at a file without a data chunk has written its RIFF size: that one is synced.
 printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0' >n.wav
-run 2 "fdatasync " fix n.wav
+run 2 "fdatasync n.wav " fix n.wav
 run 2 "" fix --dry-run n.wav
 
 many=()
 for ((i = 0; i < 17; i++)); do damaged m$i.wav; many+=(m$i.wav); done
-run 0 "syncfs " fix "${many[@]}"   # past 16 files: one sync of their file system
+run 0 "syncfs m0.wav " fix "${many[@]}"   # past 16 files: one sync of their file system
 run 0 "" check "${many[@]}"
 
+# Descriptors held for the sync stay within a low limit on open files, with many jobs.
+mkdir big
+for ((i = 100; i < 300; i++)); do damaged big/f$i.wav; done
+wrap=(bash -c 'ulimit -n 64 && exec "$@"' limited)
+run 0 "syncfs big/f100.wav " fix -r -j 16 big
+wrap=()
+run 0 "" check -r big
+
 damaged d.wav
-SYNC_FAIL=1 run 2 "fdatasync " fix d.wav
+SYNC_FAIL=1 run 2 "fdatasync d.wav " fix d.wav
 grep -qx "wavheader: d.wav: I/O error 5 (its repair may not be on disk)" err.txt || \
   fail "failing sync: stderr '$(cat err.txt)'"
 for f in "${many[@]}"; do damaged $f; done
-SYNC_FAIL=1 run 2 "syncfs " fix "${many[@]}"
+SYNC_FAIL=1 run 2 "syncfs m0.wav " fix "${many[@]}"
 grep -qx "wavheader: m0.wav: I/O error 5 (its repair may not be on disk)" err.txt || \
   fail "failing file system sync: stderr '$(cat err.txt)'"
 

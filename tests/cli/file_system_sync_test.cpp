@@ -1,0 +1,93 @@
+// The sync of a run's repairs, on descriptors handed over by the repairs. Run with the sync shim
+// preloaded, which logs each sync with the device and inode of the file it reached: the file
+// synced must be the one written, also when its name was given to another file after its repair.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/file_system_sync.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli::Descriptor;
+using cli::FileSystemSync;
+
+std::string IdOf(const struct stat& info) {
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+std::vector<std::string> LogLines(const fs::path& log) {
+  const std::vector<std::uint8_t> bytes = fixtures::ReadFile(log.string());
+  std::vector<std::string> lines;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Each file is written through a descriptor, then renamed away and its name given to a new
+// file before the descriptor is handed over: the sync must reach the files written, never the
+// newcomers, and hold no more descriptors than its bound.
+TEST(FileSystemSync, SyncsTheFilesWrittenNotTheNamesNewcomers) {
+  struct Row {
+    std::size_t files;
+    const char* calls;  // what the log must show for each sync
+  };
+  for (const Row row : {Row{3, "fdatasync"}, Row{FileSystemSync::kSyncEachUpTo, "fdatasync"}, Row{40, "syncfs"}}) {
+    SCOPED_TRACE(row.files);
+    const fixtures::TempDir folder;
+    const fs::path log = folder.path() / "sync.log";
+    ASSERT_EQ(::setenv("SYNC_LOG", log.c_str(), 1), 0);
+    std::set<std::string> written, newcomers;
+    const std::size_t open_before = OpenDescriptors();
+    {
+      FileSystemSync durable;
+      for (std::size_t i = 0; i < row.files; ++i) {
+        const std::string path = folder.Write("r" + std::to_string(i) + ".wav", {'R', 'I', 'F', 'F'});
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "\x10\0\0\0", 4, 0), 4);
+        struct stat info {};
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        written.insert(IdOf(info));
+        fs::rename(path, path + ".old");
+        folder.Write("r" + std::to_string(i) + ".wav", {'n', 'e', 'w'});
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        newcomers.insert(IdOf(info));
+        durable.Remember(path, Descriptor(fd));
+      }
+      EXPECT_LE(OpenDescriptors(), open_before + FileSystemSync::kSyncEachUpTo + 1);
+      EXPECT_TRUE(durable.SyncAll().empty());
+    }
+    EXPECT_EQ(OpenDescriptors(), open_before) << "descriptors left open";
+    ::unsetenv("SYNC_LOG");
+
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_FALSE(lines.empty()) << "no sync logged: is the sync shim preloaded?";
+    EXPECT_EQ(lines.size(), row.calls == std::string("syncfs") ? 1 : row.files);
+    for (const std::string& line : lines) {
+      const std::string call = line.substr(0, line.find(' '));
+      const std::string id = line.substr(line.find(' ') + 1);
+      EXPECT_EQ(call, row.calls) << line;
+      EXPECT_TRUE(written.contains(id)) << line << ": not a file that was written";
+      EXPECT_FALSE(newcomers.contains(id)) << line << ": the file now under the name";
+    }
+  }
+}
+
+}  // namespace
