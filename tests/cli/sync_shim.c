@@ -2,7 +2,9 @@
  * - logs every sync call to $SYNC_LOG, one line each, with the file the descriptor is open on:
  *   "syncfs DEV:INODE", "fdatasync DEV:INODE", "fsync DEV:INODE", or "sync";
  * - with SYNC_FAIL set, makes syncfs and fdatasync fail the way a disk that lost writes does
- *   (EIO). */
+ *   (EIO);
+ * - with GROW_FILE set, appends a byte to that file each time the program asks a descriptor
+ *   open on it for its size (fstat), as a recorder still writing would. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -47,4 +49,18 @@ int fsync(int fd) {
 void sync(void) {
   note("sync", -1);
   syscall(SYS_sync);
+}
+
+int fstat(int fd, struct stat *info) {
+  const char *grow = getenv("GROW_FILE");
+  struct stat own, target;
+  if (grow && fstatat(fd, "", &own, AT_EMPTY_PATH) == 0 && stat(grow, &target) == 0 &&
+      own.st_dev == target.st_dev && own.st_ino == target.st_ino) {
+    const int out = open(grow, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (out >= 0) {
+      if (write(out, "", 1) != 1) errno = 0;
+      close(out);
+    }
+  }
+  return fstatat(fd, "", info, AT_EMPTY_PATH);
 }

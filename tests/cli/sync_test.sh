@@ -3,7 +3,8 @@
 # them: a few repaired files are synced each, more than 16 by one sync of each file system they
 # are on (through a descriptor of one of them), also a file whose repair stopped after its RIFF
 # size; a failing sync is an error (exit 2). check, header, format and fix --dry-run never
-# sync. A preloaded shim logs each sync with the file it reached, and fails syncs.
+# sync. A preloaded shim logs each sync with the file it reached, fails syncs, and grows a file
+# under its repair.
 #
 #   sync_test.sh WAVHEADER SHIM WORKDIR
 set -uo pipefail
@@ -50,6 +51,15 @@ run 0 "" check a.wav b.wav c.wav                                                
 printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0' >n.wav
 run 2 "fdatasync n.wav " fix n.wav
 run 2 "" fix --dry-run n.wav
+
+# A file that grows while it is repaired (still being recorded) is declined before any write.
+damaged g.wav
+GROW_FILE=$PWD/g.wav run 2 "" fix g.wav
+[ ! -s out.txt ] || fail "growing file: stdout '$(cat out.txt)'"
+grep -qx "wavheader: g.wav: La taille du fichier a changé pendant la correction (enregistrement ou copie en cours ?) : taille des données non corrigée. Relancez la correction une fois l'écriture finie." err.txt || \
+  fail "growing file: stderr '$(cat err.txt)'"
+damaged g.expected
+cmp -s -n 1000 g.wav g.expected || fail "growing file: its first 1000 bytes were written"
 
 many=()
 for ((i = 0; i < 17; i++)); do damaged m$i.wav; many+=(m$i.wav); done
