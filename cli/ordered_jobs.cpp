@@ -1,12 +1,14 @@
 #include "cli/ordered_jobs.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,6 +27,15 @@ FileResult Guarded(const FileWork& work, const std::string& path) {
 
 FileResult EntryResult(const FileWork& work, const WalkEntry& entry) {
   return entry.error.empty() ? Guarded(work, entry.path) : ErrorResult(entry.error);
+}
+
+// A file whatever its name: its device and inode, links followed.
+using FileId = std::pair<dev_t, ino_t>;
+
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;  // the work reports it
+  return FileId{info.st_dev, info.st_ino};
 }
 
 // Results waiting to be handed on, by their number in the walk's order. Workers take the
@@ -47,21 +58,31 @@ class Window {
       const std::size_t number = queue_.front();
       queue_.pop_front();
       Slot& slot = At(number);
+      // The numbers are taken in order, so an earlier name of the same file is under way or
+      // done by now: its turn ends when its work does.
+      if (slot.id) released_.wait(lock, [&] { return turns_.at(*slot.id).front() == number; });
       lock.unlock();
       FileResult result = Guarded(work_, slot.path);
       lock.lock();
       slot.result = std::move(result);
+      if (slot.id) EndTurn(*slot.id);
       if (AwaitedAreIn()) finished_.notify_one();
     }
   }
 
-  void Put(std::size_t number, WalkEntry entry) {
+  // `id`, when given, makes the file wait for the turns of the names before it.
+  void Put(std::size_t number, WalkEntry entry, std::optional<FileId> id) {
     std::lock_guard lock(mutex_);
     Slot& slot = At(number);
     slot.path = std::move(entry.path);
+    slot.id.reset();
     if (!entry.error.empty()) {
       slot.result = ErrorResult(std::move(entry.error));
       return;
+    }
+    if (id) {
+      slot.id = id;
+      turns_[*id].push_back(number);
     }
     queue_.push_back(number);
     queued_.notify_one();
@@ -92,11 +113,20 @@ class Window {
  private:
   struct Slot {
     std::string path;
+    std::optional<FileId> id;  // with JobOptions::one_name_at_a_time
     std::optional<FileResult> result;
   };
   Slot& At(std::size_t number) { return slots_[number % slots_.size()]; }
   bool AwaitedAreIn() {
     return first_awaited_ != kNone && At(first_awaited_).result && At(last_awaited_).result;
+  }
+  void EndTurn(const FileId& id) {
+    std::deque<std::size_t>& turns = turns_.at(id);
+    turns.pop_front();
+    if (turns.empty())
+      turns_.erase(id);
+    else
+      released_.notify_all();
   }
 
   std::vector<Slot> slots_;
@@ -104,7 +134,11 @@ class Window {
   std::mutex mutex_;
   std::condition_variable queued_;
   std::condition_variable finished_;
+  std::condition_variable released_;  // a file's turn ended
   std::deque<std::size_t> queue_;
+  // For each file in flight, the numbers of its names in the window, in order: the first one's
+  // work runs, the others wait for their turn.
+  std::map<FileId, std::deque<std::size_t>> turns_;
   static constexpr std::size_t kNone = SIZE_MAX;
   std::size_t first_awaited_ = kNone;  // the calling thread waits for these two results
   std::size_t last_awaited_ = kNone;
@@ -121,6 +155,7 @@ void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const Resul
                 const JobOptions& options) {
   const std::size_t window_size = std::min(FilesInFlight(jobs), options.max_in_flight);
   if (jobs <= 1 || window_size < 2) {
+    // One file at a time: each name of a file finds the work of the earlier ones done.
     while (auto entry = walk.Next()) sink(entry->path, EntryResult(work, *entry));
     return;
   }
@@ -139,10 +174,14 @@ void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const Resul
   for (;;) {
     while (!walked && put - handed_on < window.Size()) {
       auto entry = walk.Next();
-      if (entry)
-        window.Put(put++, std::move(*entry));
-      else
+      if (!entry) {
         walked = true;
+      } else {
+        // Known here, in the walk's order, so that the turns follow it.
+        std::optional<FileId> id;
+        if (options.one_name_at_a_time && entry->error.empty()) id = IdOf(entry->path);
+        window.Put(put++, std::move(*entry), id);
+      }
     }
     if (handed_on == put) break;
     // Half a window at a time while the walk goes on; at its end, each result as it comes.

@@ -18,6 +18,10 @@ using FileWork = std::function<FileResult(const std::string& path)>;
 using ResultSink = std::function<void(const std::string& path, FileResult result)>;
 
 struct JobOptions {
+  // For work that writes: a file met under two names (a link, a hard link, named twice) is
+  // worked on under one name at a time, in the walk's order, as one thread would: the second
+  // starts once the first is done, and finds its work done.
+  bool one_name_at_a_time = false;
   // At most this many files in flight, where each may hold a descriptor until its result is
   // handed on.
   std::size_t max_in_flight = SIZE_MAX;

@@ -108,7 +108,10 @@ int RunFiles(const Invocation& invocation) {
                             ? invocation.jobs
                             : static_cast<unsigned>(std::min<std::size_t>(invocation.jobs, invocation.files.size()));
   JobOptions options;
-  if (writes) options.max_in_flight = RepairsInFlight(jobs);
+  if (writes) {
+    options.one_name_at_a_time = true;
+    options.max_in_flight = RepairsInFlight(jobs);
+  }
   RunInOrder(
       walk, jobs, WorkFor(invocation),
       [&](const std::string& path, FileResult result) {

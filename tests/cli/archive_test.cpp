@@ -275,6 +275,36 @@ TEST_F(Archive, FourJobsPrintAndWriteWhatOneJobDoes) {
   }
 }
 
+// A recording met under two names in one walk (a link beside it, a hard link) is repaired under
+// the first; the second name finds it repaired, as with one job, however the jobs meet them.
+TEST(ArchiveJobs, AFileUnderTwoNamesIsRepairedOnceAsWithOneJob) {
+  const fixtures::TempDir folder;
+  const fs::path tree = folder.path() / "tree";
+  fs::create_directory(tree);
+  constexpr int kPairs = 8;
+  const auto name = [](int n, const char* tail) { return "r" + std::to_string(n) + tail; };
+  // Written in place: a hard link shares the bytes.
+  const auto damage = [&] {
+    for (int n = 0; n < kPairs; ++n) fixtures::WriteFile(tree / name(n, ".wav"), WithZeros(Good(), true, true));
+  };
+  damage();
+  for (int n = 0; n < kPairs; ++n) {
+    // "r0.wav" and "r0l.wav" are neighbours in the walk's order, taken by two jobs at once.
+    if (n % 2)
+      fs::create_hard_link(tree / name(n, ".wav"), tree / name(n, "l.wav"));
+    else
+      fs::create_symlink(name(n, ".wav"), tree / name(n, "l.wav"));
+  }
+  const Outcome one = RunWavheader(folder.path(), {"fix", "-r", "--json", "-j", "1", "tree"});
+  ASSERT_EQ(one.err, "16 files: 8 ok, 8 repaired, 0 errors\n");
+  for (int run = 0; run < 40; ++run) {
+    damage();
+    const Outcome two = RunWavheader(folder.path(), {"fix", "-r", "--json", "-j", "2", "tree"});
+    ASSERT_EQ(two.out, one.out) << "run " << run;
+    ASSERT_EQ(two.err, one.err) << "run " << run;
+  }
+}
+
 // Files that vanish while the walk and the jobs run: each one an error, the rest checked, no
 // hang, and the summary counts what was printed.
 TEST(ArchiveVanishing, FilesRemovedDuringTheRunAreErrors) {
