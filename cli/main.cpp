@@ -1,11 +1,15 @@
 // wavheader: lists the chunk layout of wave files and repairs their two size fields, with the
 // same header tools as the window.
 
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 #include <span>
 #include <thread>
 
 #include "cli/arguments.h"
+#include "cli/output_stream.h"
 #include "cli/run.h"
 #include "cli/tally.h"
 #include "cli/usage.h"
@@ -13,17 +17,22 @@
 namespace {
 
 int Print(const char* text) {
-  std::cout << text;
-  std::cout.flush();
-  if (std::cout) return cli::kExitOk;
-  std::cerr << "wavheader: standard output: write error\n";
+  cli::OutputBuffer buffer(STDOUT_FILENO);
+  std::ostream out(&buffer);
+  out << text;
+  out.flush();
+  if (buffer.Error() == 0) return cli::kExitOk;
+  cli::ReportOutputError(std::cerr, buffer.Error());
   return cli::kExitError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);  // std::cerr stays tied to std::cout: errors come in order
+  // A reader that goes away must not kill a run between the two size fields of a file: the
+  // failed write says so instead, and the run ends with its repairs whole and synced.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::ios::sync_with_stdio(false);
 
   cli::Invocation invocation;
   try {

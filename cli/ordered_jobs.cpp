@@ -104,6 +104,27 @@ class Window {
     }
   }
 
+  // Drops the files that have not started, of those numbered below `put`; returns the number
+  // behind the last one that did start (or was a walk's error before it).
+  std::size_t Stop(std::size_t put) {
+    std::lock_guard lock(mutex_);
+    const std::size_t end = queue_.empty() ? put : queue_.front();
+    queue_.clear();
+    for (std::size_t number = end; number < put; ++number) {
+      Slot& slot = At(number);
+      slot.result.reset();
+      if (slot.id) {
+        std::deque<std::size_t>& turns = turns_.at(*slot.id);
+        std::erase(turns, number);
+        if (turns.empty())
+          turns_.erase(*slot.id);
+        else
+          released_.notify_all();
+      }
+    }
+    return end;
+  }
+
   void Close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -156,7 +177,9 @@ void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const Resul
   const std::size_t window_size = std::min(FilesInFlight(jobs), options.max_in_flight);
   if (jobs <= 1 || window_size < 2) {
     // One file at a time: each name of a file finds the work of the earlier ones done.
-    while (auto entry = walk.Next()) sink(entry->path, EntryResult(work, *entry));
+    while (auto entry = walk.Next()) {
+      if (!sink(entry->path, EntryResult(work, *entry))) return;
+    }
     return;
   }
   Window window(window_size, work);
@@ -187,8 +210,14 @@ void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const Resul
     // Half a window at a time while the walk goes on; at its end, each result as it comes.
     const std::size_t last = walked ? handed_on : std::min(put - 1, handed_on + window.Size() / 2 - 1);
     window.Take(handed_on, last, taken);
-    for (auto& [path, result] : taken) sink(path, std::move(result));
-    handed_on += taken.size();
+    for (auto& [path, result] : taken) {
+      ++handed_on;
+      if (!sink(path, std::move(result)) && !walked) {
+        // The results of the files under way are still handed on, one by one as they come.
+        walked = true;
+        put = window.Stop(put);
+      }
+    }
   }
 }
 

@@ -15,7 +15,8 @@
 namespace cli {
 
 using FileWork = std::function<FileResult(const std::string& path)>;
-using ResultSink = std::function<void(const std::string& path, FileResult result)>;
+// Takes each result in the walk's order; false asks the run to start no new file.
+using ResultSink = std::function<bool(const std::string& path, FileResult result)>;
 
 struct JobOptions {
   // For work that writes: a file met under two names (a link, a hard link, named twice) is
@@ -32,7 +33,8 @@ std::size_t FilesInFlight(unsigned jobs);
 
 // Calls `work` for each file of `walk` on `jobs` threads (on the calling thread when jobs is 1)
 // and `sink` for each result on the calling thread, in the walk's order. A walk's error entry
-// reaches `sink` as an error result without any work.
+// reaches `sink` as an error result without any work. Once `sink` returns false, no file
+// starts any more: the files under way finish, and their results still reach `sink`.
 void RunInOrder(FileWalk& walk, unsigned jobs, const FileWork& work, const ResultSink& sink,
                 const JobOptions& options = {});
 

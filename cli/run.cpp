@@ -13,6 +13,7 @@
 #include "cli/file_walk.h"
 #include "cli/json_writer.h"
 #include "cli/ordered_jobs.h"
+#include "cli/output_stream.h"
 #include "cli/progress_line.h"
 #include "cli/tally.h"
 #include "cli/text_writer.h"
@@ -41,12 +42,12 @@ bool AnyFolder(const std::vector<std::string>& paths) {
   });
 }
 
-std::unique_ptr<ResultWriter> MakeWriter(const Invocation& invocation) {
-  if (invocation.json) return std::make_unique<JsonWriter>(std::cout);
+std::unique_ptr<ResultWriter> MakeWriter(const Invocation& invocation, std::ostream& out) {
+  if (invocation.json) return std::make_unique<JsonWriter>(out);
   // check prints one line per file, the others a block each, headed when there may be several.
   const bool headed = invocation.command != Command::kCheck &&
                       (invocation.files.size() > 1 || (invocation.recursive && AnyFolder(invocation.files)));
-  return std::make_unique<TextWriter>(std::cout, std::cerr, invocation.command, headed);
+  return std::make_unique<TextWriter>(out, std::cerr, invocation.command, headed);
 }
 
 // How many files the run will take, for the progress line. A walk is counted first: a total
@@ -77,17 +78,16 @@ std::size_t RepairsInFlight(unsigned jobs) {
   return limit.rlim_cur > kReserved ? static_cast<std::size_t>(limit.rlim_cur - kReserved) : 1;
 }
 
-// Output that could not be written (a full disk, a closed pipe) is an error like any other.
-int Finish(int status) {
-  std::cout.flush();
-  if (std::cout) return status;
-  std::cerr << "wavheader: standard output: write error\n";
-  return kExitError;
-}
-
 }  // namespace
 
 int RunFiles(const Invocation& invocation) {
+  OutputBuffer out_buffer(STDOUT_FILENO);
+  std::ostream out(&out_buffer);
+  // Whatever the earlier files printed comes before an error line. Untied before `out` goes.
+  struct Tie {
+    std::ostream* before;
+    ~Tie() { std::cerr.tie(before); }
+  } tie{std::cerr.tie(&out)};
   const bool err_terminal = IsTerminal(STDERR_FILENO);
   const bool show_progress = invocation.progress && err_terminal;
   const std::uint64_t total = show_progress ? TotalFiles(invocation) : 0;
@@ -98,7 +98,7 @@ int RunFiles(const Invocation& invocation) {
     if (out_terminal || (result.status == Status::kError && !invocation.json)) progress.Erase();
   };
 
-  const std::unique_ptr<ResultWriter> writer = MakeWriter(invocation);
+  const std::unique_ptr<ResultWriter> writer = MakeWriter(invocation, out);
   Tally tally(invocation);
   const bool writes = invocation.command == Command::kFix && !invocation.dry_run;
   FileSystemSync durable;
@@ -116,26 +116,40 @@ int RunFiles(const Invocation& invocation) {
       walk, jobs, WorkFor(invocation),
       [&](const std::string& path, FileResult result) {
         // A fix that stopped part way may have written a field already; that one is made
-        // durable too.
+        // durable too. So is a file whose result can no longer be printed.
         if (writes && (result.status != Status::kError || result.sizes))
           durable.Remember(path, std::move(result.written));
+        if (out_buffer.Error() != 0) return false;
         clear_for(result);
         writer->Write(path, result);
         tally.Add(result.status);
         progress.Update([&] { return tally.Progress(std::max(total, tally.Files())); });
+        // Output that cannot be written (a closed pipe, a full disk) ends the run early.
+        return out_buffer.Error() == 0;
       },
       options);
+  out.flush();
   // The repairs are on disk before the exit status says so.
   for (const auto& failure : durable.SyncAll()) {
     const FileResult late = ErrorResult(failure.message + " (its repair may not be on disk)");
     clear_for(late);
-    writer->Write(failure.path, late);
+    if (out_buffer.Error() == 0) {
+      writer->Write(failure.path, late);
+    } else {
+      std::cerr << "wavheader: " << failure.path << ": " << late.error << '\n';
+    }
     tally.AddLateError();
   }
   progress.Erase();
-  // A summary where it cannot surprise a script: a walk's run, or a person at the terminal.
-  if (tally.Files() > 1 && (invocation.recursive || err_terminal)) std::cerr << tally.Summary() << '\n';
-  return Finish(tally.ExitStatus());
+  if (out_buffer.Error() == 0) {
+    // A summary where it cannot surprise a script: a walk's run, or a person at the terminal.
+    if (tally.Files() > 1 && (invocation.recursive || err_terminal)) std::cerr << tally.Summary() << '\n';
+    out.flush();
+  }
+  if (out_buffer.Error() == 0) return tally.ExitStatus();
+  // A run cut short counts nothing: its summary would speak of files it never printed.
+  ReportOutputError(std::cerr, out_buffer.Error());
+  return kExitError;
 }
 
 }  // namespace cli
