@@ -1,11 +1,13 @@
 #include "app/form_creation_header_wave.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,8 +15,11 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 
+#include <atomic>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/dropped_file.h"
@@ -154,7 +159,7 @@ TFormCreationHeaderWave::TFormCreationHeaderWave(QWidget* parent) : QWidget(pare
   read_drop_ = app::DroppedFile;
 }
 
-TFormCreationHeaderWave::~TFormCreationHeaderWave() = default;
+TFormCreationHeaderWave::~TFormCreationHeaderWave() { ShowBusy(false); }
 
 void TFormCreationHeaderWave::SetFileChooser(FileChooser chooser) {
   choose_file_ = std::move(chooser);
@@ -173,16 +178,30 @@ void TFormCreationHeaderWave::Run(Command command) {
     return;
   }
   command_running_ = true;
+  // The file dialog waits for the user, not for the disk.
+  ShowBusy(command != Command::kSelectFile);
   try {
     Execute(command);
   } catch (const std::exception& error) {
     // The application's default error handler: the box, then the window goes on as before.
+    ShowBusy(false);
     app::ShowDefaultErrorBox(this, error);
   }
+  ShowBusy(false);
   command_running_ = false;
   if (!deferred_.empty()) {
     QMetaObject::invokeMethod(this, &TFormCreationHeaderWave::RunNextDeferred,
                               Qt::QueuedConnection);
+  }
+}
+
+void TFormCreationHeaderWave::ShowBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QGuiApplication::restoreOverrideCursor();
   }
 }
 
@@ -204,7 +223,8 @@ void TFormCreationHeaderWave::Execute(Command command) {
     case Command::kCorrect:
       // The listings of no file list their lines of zeros, as for any file they cannot open.
       if (EditFichier->text().isEmpty()) throw NoFileChosen();
-      header::CorrectFile(*this);
+      // Synced: the command ends, and the next may start, once the repair is on the disk.
+      header::CorrectFile(*this, header::CorrectionMode::kWrite);
       break;
     case Command::kListWaveFormat:
       header::ListWaveFormat(*this);
@@ -334,12 +354,46 @@ void TFormCreationHeaderWave::AddLine(header::LineList list, const std::string& 
 }
 
 void TFormCreationHeaderWave::ShowErrorDialog(const std::string& text) {
+  const bool busy = busy_;
+  ShowBusy(false);  // the box waits for the user
   app::ShowErrorKindDialog(this, QString::fromStdString(text));
+  ShowBusy(busy);
 }
 
 void TFormCreationHeaderWave::RepaintPending() {
   // Paints the labels changed so far. Clicks and keys stay queued until the command has ended.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFormCreationHeaderWave::RunWhileRepainting(const std::function<void()>& work) {
+  // A sync may take seconds on a slow stick or a network share. It runs on a helper thread
+  // while this one goes on painting (exposes, resizes, timers), and, as in RepaintPending,
+  // leaves clicks and keys queued: the command has not ended until the step has. The helper
+  // touches no widget; the step's error is raised here, for the command's error box.
+  QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return work();
+  std::atomic<bool> done = false;
+  std::exception_ptr failure;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done = true;
+      dispatcher->wakeUp();
+    });
+  } catch (const std::system_error&) {
+    return work();  // no thread to be had: a plain call, the window unpainted meanwhile
+  }
+  while (!done) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  }
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 QLabel* TFormCreationHeaderWave::ValueLabelWidget(header::ValueLabel label) const {

@@ -56,6 +56,7 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   void AddLine(header::LineList list, const std::string& line) override;
   void ShowErrorDialog(const std::string& text) override;
   void RepaintPending() override;
+  void RunWhileRepainting(const std::function<void()>& work) override;
 
  public slots:
   void ButtonSelectClick();
@@ -80,6 +81,7 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   enum class Command { kSelectFile, kListHeader, kCorrect, kListWaveFormat };
 
   void Run(Command command);
+  void ShowBusy(bool busy);
   void RunNextDeferred();
   void Execute(Command command);
   void ChooseFile();
@@ -124,6 +126,10 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   // on the same labels and file.
   bool command_running_ = false;
   std::deque<Command> deferred_;
+
+  // The busy cursor is on (over the whole application) while a command works on the file,
+  // until its bytes are on the disk; it is off while a box waits for the user.
+  bool busy_ = false;
 
   // Where the window's frame was to go when it first showed, and the frame it was last fitted
   // to the screen with; none until then.

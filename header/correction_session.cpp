@@ -81,8 +81,9 @@ void CorrectionSession::WriteSizeField(const char* field, std::int64_t position,
 }
 
 void CorrectionSession::Finish() {
-  // A repair reported while its bytes sit in the page cache would be lost to a power cut.
-  if (mode_ == CorrectionMode::kWrite) file_.SyncData();
+  // A repair reported while its bytes sit in the page cache would be lost to a power cut. The
+  // sync may take seconds (a slow stick, a network share): the view keeps its window painting.
+  if (mode_ == CorrectionMode::kWrite) view_.RunWhileRepainting([this] { file_.SyncData(); });
   if (!keep_open_for_) file_.Close();
 }
 

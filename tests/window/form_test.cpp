@@ -23,7 +23,14 @@
 #include <qpa/qwindowsysteminterface.h>
 #endif
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -31,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -39,6 +47,37 @@
 #include "app/window_placement.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
+
+namespace {
+
+// What the correction's syncs of one file saw: the test program defines fdatasync itself, so
+// the core's call lands here, on whatever thread it runs.
+struct SyncSpy {
+  dev_t device = 0;
+  ino_t inode = 0;                // the file watched; other files' syncs (Qt's settings) pass
+  int milliseconds = 0;           // how long a sync takes, as on a slow stick or a network share
+  bool fail = false;              // fails as a disk that lost writes does
+  std::atomic<bool> running = false;
+  std::vector<fixtures::Bytes> seen;  // the file's first 44 bytes at each sync
+};
+SyncSpy sync_spy;
+
+}  // namespace
+
+extern "C" int fdatasync(int fd) {
+  struct stat info {};
+  const bool watched = sync_spy.inode != 0 && ::fstat(fd, &info) == 0 &&
+                       info.st_dev == sync_spy.device && info.st_ino == sync_spy.inode;
+  if (!watched) return static_cast<int>(::syscall(SYS_fdatasync, fd));
+  sync_spy.running = true;
+  fixtures::Bytes head(44);
+  head.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, head.data(), 44, 0))));
+  sync_spy.seen.push_back(head);
+  std::this_thread::sleep_for(std::chrono::milliseconds(sync_spy.milliseconds));
+  const int result = sync_spy.fail ? (errno = EIO, -1) : static_cast<int>(::syscall(SYS_fdatasync, fd));
+  sync_spy.running = false;
+  return result;
+}
 
 namespace {
 
@@ -69,6 +108,7 @@ struct SeenBox {
   QStringList buttons;
   QString clicked;
   bool closed_by_key = true;
+  bool busy_cursor = false;  // over the box, which waits for the user
 };
 
 // Answers every modal message box that opens while it lives with one key press, as a user
@@ -88,7 +128,8 @@ class BoxAnswerer : public QObject {
     if (!box) return;
     if (box != current_) {
       current_ = box;
-      SeenBox seen{box->windowTitle(), box->text(), box->icon(), {}, {}, true};
+      SeenBox seen{box->windowTitle(), box->text(), box->icon(), {}, {}, true,
+                   QApplication::overrideCursor() != nullptr};
       for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
       seen_.append(seen);
       const qsizetype index = seen_.size() - 1;
@@ -108,6 +149,25 @@ class BoxAnswerer : public QObject {
   QPointer<QMessageBox> current_;
   QElapsedTimer pressed_;
   QList<SeenBox> seen_;
+};
+
+// Calls `seen` for each event of `type` that reaches `object`.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* object, QEvent::Type type, std::function<void()> seen)
+      : type_(type), seen_(std::move(seen)) {
+    object->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) seen_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> seen_;
 };
 
 // What the window answered to a drag and its drop.
@@ -801,11 +861,73 @@ class FormTest : public QObject {
       QCOMPARE(box.buttons, QStringList{"OK"});
       QVERIFY(box.closed_by_key);
       QCOMPARE(box.clicked, QStringLiteral("OK"));
+      QVERIFY(!box.busy_cursor);
     }
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
     if (nonRiffFile) QCOMPARE(fixtures::ReadFile(path.toStdString()), not_riff);
 
     Click(form.get(), "Button5");
     QCOMPARE(Child<QListWidget>(form.get(), "ListBox1")->count(), 5);
+  }
+
+  // The correction syncs the repaired file before the command ends (a window that skipped the
+  // sync would leave the repair in the page cache, lost to a power cut). A sync that takes its
+  // time leaves the window painting, under the busy cursor; a failing one is the command's error.
+  void correctionSyncsWhileTheWindowPaints_data() {
+    QTest::addColumn<bool>("fail");
+    QTest::newRow("slow sync") << false;
+    QTest::newRow("slow sync that fails") << true;
+  }
+  void correctionSyncsWhileTheWindowPaints() {
+    QFETCH(bool, fail);
+    const auto form = Open();
+    const QString path = Write(BothSizesZero());
+    Choose(form.get(), path);
+    struct stat info {};
+    QCOMPARE(::stat(path.toLocal8Bit().constData(), &info), 0);
+    const auto forget = qScopeGuard([] {
+      sync_spy.inode = 0;
+      sync_spy.seen.clear();
+    });
+    sync_spy.device = info.st_dev;
+    sync_spy.inode = info.st_ino;
+    sync_spy.milliseconds = 300;
+    sync_spy.fail = fail;
+
+    // While the sync runs, the window is asked to repaint, as an expose from the window system
+    // asks it; the paint and the cursor are noted from the window's own thread.
+    QList<int> cursors;
+    int paints = 0;
+    bool asked = false;
+    QTimer during_sync;
+    connect(&during_sync, &QTimer::timeout, this, [&] {
+      if (!sync_spy.running) return;
+      const QCursor* cursor = QApplication::overrideCursor();
+      cursors << (cursor ? int(cursor->shape()) : -1);
+      if (!std::exchange(asked, true)) form->update();
+    });
+    EventCounter painted(form.get(), QEvent::Paint, [&] { paints += sync_spy.running; });
+    during_sync.start(5);
+    BoxAnswerer answerer;
+    Click(form.get(), "ButtonCorrect");
+    during_sync.stop();
+
+    QCOMPARE(sync_spy.seen.size(), std::size_t{1});
+    const Bytes repaired = CanonicalFile();
+    QVERIFY(sync_spy.seen.front() == Bytes(repaired.begin(), repaired.begin() + 44));
+    QVERIFY2(!cursors.isEmpty(), "the window did nothing while the sync ran");
+    QVERIFY2(paints > 0, "the window did not paint while the sync ran");
+    QCOMPARE(cursors, QList<int>(cursors.size(), int(Qt::WaitCursor)));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(fixtures::ReadFile(path.toStdString()), CanonicalFile());
+    if (fail) {
+      QCOMPARE(answerer.seen().size(), 1);
+      QCOMPARE(answerer.seen().first().title, QStringLiteral("Création header wave"));
+      QCOMPARE(answerer.seen().first().text, QStringLiteral("I/O error 5."));
+      QVERIFY(!answerer.seen().first().busy_cursor);
+    } else {
+      QCOMPARE(answerer.seen().size(), 0);
+    }
   }
 
   // Clicks arrive while the correction repaints its labels between its two writes. None may
