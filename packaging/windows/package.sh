@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Packs the two cross-built Windows programs for users:
+#   OUT_FOLDER/wavheader-VERSION-windows-x64.zip    unpack anywhere and run
+#   OUT_FOLDER/wavheader-VERSION-setup-x64.exe      per-user installer (NSIS), no administrator
+# Both hold the same files: the programs (stripped), README.txt, LICENSE.txt and
+# THIRD-PARTY-NOTICES.txt, text with CRLF line ends so that Notepad shows them as meant.
+# The version and home page come from CMakeLists.txt's project().
+# Usage: packaging/windows/package.sh OUT_FOLDER WAVHEADER_EXE WAVHEADER_GUI_EXE
+# scripts/build-windows.sh builds the programs and calls this; so does the windows-package test.
+set -euo pipefail
+[ $# -eq 3 ] || { echo "usage: $0 OUT_FOLDER WAVHEADER_EXE WAVHEADER_GUI_EXE" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+out=$1
+cli=$2
+gui=$3
+for exe in "$cli" "$gui"; do
+  [ -f "$exe" ] || { echo "$0: no program $exe" >&2; exit 1; }
+done
+
+version=$(grep -oP '^project\(\s*wavheader\s+VERSION\s+\K[0-9]+\.[0-9]+\.[0-9]+' "$root/CMakeLists.txt")
+homepage=$(grep -oP 'HOMEPAGE_URL\s+"\K[^"]+' "$root/CMakeLists.txt")
+release_date=$(grep -oP 'set\(WAVHEADER_RELEASE_DATE\s+\K[0-9-]+' "$root/CMakeLists.txt")
+[ -n "$version" ] && [ -n "$homepage" ] && [ -n "$release_date" ] ||
+  { echo "$0: no version, home page or release date in CMakeLists.txt" >&2; exit 1; }
+
+stage_root=$(mktemp -d "${TMPDIR:-/tmp}/wavheader-windows-XXXXXX")
+trap 'rm -rf "$stage_root"' EXIT
+name=wavheader-$version-windows-x64
+stage=$stage_root/$name
+mkdir -p "$stage" "$out"
+out=$(cd "$out" && pwd)
+
+# The build may carry debug information; users need none of it.
+x86_64-w64-mingw32-strip -o "$stage/wavheader.exe" "$cli"
+x86_64-w64-mingw32-strip -o "$stage/wavheader-gui.exe" "$gui"
+crlf() { sed "s/@VERSION@/$version/g; s/\r*\$/\r/" "$1" >"$2"; }
+crlf "$here/README.txt" "$stage/README.txt"
+crlf "$root/LICENSE" "$stage/LICENSE.txt"
+crlf "$here/THIRD-PARTY-NOTICES.txt" "$stage/THIRD-PARTY-NOTICES.txt"
+
+# The same bytes for the same sources: files dated at the release, listed in a fixed order,
+# no extra fields (zip -X), no folder entries.
+files=(wavheader.exe wavheader-gui.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+for f in "${files[@]}"; do TZ=UTC touch -d "$release_date 12:00" "$stage/$f"; done
+zip_file=$out/$name.zip
+rm -f "$zip_file"  # zip adds to an archive that exists
+(cd "$stage_root" && TZ=UTC zip -q -X -D "$zip_file" "${files[@]/#/$name/}")
+
+makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" \
+         -DOUTFILE="$out/wavheader-$version-setup-x64.exe" -DHOMEPAGE="$homepage" \
+         "$here/wavheader.nsi"
+echo "$zip_file"
+echo "$out/wavheader-$version-setup-x64.exe"
