@@ -54,7 +54,9 @@ std::vector<FileSystemSync::Failure> FileSystemSync::SyncAll() {
     if (Retried([&] { return ::fdatasync(file.fd.get()); }) != 0)
       failures.push_back({file.path, header::IoErrorText(errno)});
   }
-  for (const auto& [device, held] : devices_) {
+  // Not a structured binding: clang 14 cannot capture one in a lambda.
+  for (const auto& entry : devices_) {
+    const Held& held = entry.second;
     if (Retried([&] { return ::syncfs(held.fd.get()); }) != 0)
       failures.push_back({held.path, header::IoErrorText(errno)});
   }
