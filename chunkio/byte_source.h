@@ -1,6 +1,6 @@
 #pragma once
 // Where the chunk reader gets its bytes from: a file it opened itself, or a file that a caller
-// holds open (the correction reads and patches one descriptor for its whole run).
+// holds open (the correction reads and patches one open file for its whole run).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +19,6 @@ class ByteSource {
   // means the end of the source, or a read error: the reader treats both as "no more bytes".
   virtual std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const = 0;
 };
-
-// pread until `buffer` is full, the file ends or a read fails (errno then tells why); returns
-// how many bytes were read.
-std::size_t ReadFully(int fd, std::uint64_t position, std::span<std::uint8_t> buffer);
 
 // Opens a regular file read-only. Never blocks (a FIFO is refused, not waited on) and never
 // throws: a path that cannot be opened, or that is not a regular file, gives nullptr.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "header/captions.h"
 #include "header/correction.h"
@@ -84,7 +85,7 @@ FileResult ListFile(const std::string& path, header::LineList list) {
 FileResult FixFile(const std::string& path, bool dry_run) {
   MemoryView view(path);
   std::vector<header::FieldChange> changes;
-  int written = -1;  // set however the correction ends, also by an error
+  platform::File written;  // set however the correction ends, also by an error
   FileResult result = [&] {
     try {
       const CorrectionMode mode = dry_run ? CorrectionMode::kDryRun : CorrectionMode::kWriteUnsynced;
@@ -100,7 +101,7 @@ FileResult FixFile(const std::string& path, bool dry_run) {
       return Stopped(Failure(error), view, std::move(changes));
     }
   }();
-  result.written = Descriptor(written);
+  result.written = std::move(written);
   return result;
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/descriptor.h"
 #include "header/correction.h"
 #include "header/listings.h"
+#include "platform/file.h"
 
 namespace cli {
 
@@ -46,9 +46,9 @@ struct FileResult {
   std::optional<SizeReport> sizes;
   std::optional<header::HeaderListing> header;          // header
   std::optional<header::WaveFormatListing> wave_format;  // format
-  // fix: the descriptor the file was opened with for writing, still open, so that the run syncs
-  // the file that was written even when its name is given to another file meanwhile.
-  Descriptor written;
+  // fix: the file as it was opened for writing, still open, so that the run syncs the file that
+  // was written even when its name is given to another file meanwhile.
+  platform::File written;
 };
 
 inline FileResult ErrorResult(std::string message) {

@@ -1,26 +1,12 @@
 #include "cli/file_system_sync.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <utility>
 
 #include "header/errors.h"
 
 namespace cli {
-namespace {
 
-template <typename Call>
-int Retried(Call call) {
-  int result = 0;
-  while ((result = call()) != 0 && errno == EINTR) {
-  }
-  return result;
-}
-
-}  // namespace
-
-void FileSystemSync::Remember(const std::string& path, Descriptor written) {
+void FileSystemSync::Remember(const std::string& path, platform::File written) {
   if (!written) return;
   if (each_ && files_.size() < kSyncEachUpTo) {
     files_.push_back({std::move(written), path});
@@ -36,29 +22,28 @@ void FileSystemSync::Remember(const std::string& path, Descriptor written) {
 }
 
 void FileSystemSync::HoldFileSystem(Held file) {
-  struct stat info {};
-  if (::fstat(file.fd.get(), &info) != 0) {
-    // Its file system unknown, the file is synced on its own rather than left out.
-    if (Retried([&] { return ::fdatasync(file.fd.get()); }) != 0)
-      failures_.push_back({file.path, header::IoErrorText(errno)});
+  platform::FileInfo info;
+  if (!platform::kCanSyncFileSystem || file.file.Info(info) != 0) {
+    // Its file system unknown, or not to be synced as a whole, the file is synced on its own
+    // rather than left out; it is closed then.
+    if (const platform::ErrorCode error = file.file.SyncData())
+      failures_.push_back({file.path, header::IoErrorText(error)});
     return;
   }
-  // One descriptor of each file system is enough; the others are closed here.
-  devices_.try_emplace(info.st_dev, std::move(file));
+  // One file of each file system is enough; the others are closed here.
+  devices_.try_emplace(info.id.device, std::move(file));
 }
 
 std::vector<FileSystemSync::Failure> FileSystemSync::SyncAll() {
   std::vector<Failure> failures = std::move(failures_);
   failures_.clear();
-  for (const Held& file : files_) {
-    if (Retried([&] { return ::fdatasync(file.fd.get()); }) != 0)
-      failures.push_back({file.path, header::IoErrorText(errno)});
+  for (Held& file : files_) {
+    if (const platform::ErrorCode error = file.file.SyncData())
+      failures.push_back({file.path, header::IoErrorText(error)});
   }
-  // Not a structured binding: clang 14 cannot capture one in a lambda.
-  for (const auto& entry : devices_) {
-    const Held& held = entry.second;
-    if (Retried([&] { return ::syncfs(held.fd.get()); }) != 0)
-      failures.push_back({held.path, header::IoErrorText(errno)});
+  for (auto& [device, held] : devices_) {
+    if (const platform::ErrorCode error = held.file.SyncFileSystem())
+      failures.push_back({held.path, header::IoErrorText(error)});
   }
   files_.clear();
   devices_.clear();

@@ -1,36 +1,36 @@
 #pragma once
 // Makes the repairs of one run durable before the program says it is done. Each repaired file
-// is synced through the descriptor that wrote it, never reopened by its name: a file renamed or
+// is synced through the handle that wrote it, never reopened by its name: a file renamed or
 // replaced after its repair must not get another file synced in its place. A few files are
-// synced each (fdatasync: their own blocks only), their descriptors held until then; past that,
-// one sync of each file system at the end (syncfs, through a descriptor of a file written
-// there) gives the same guarantee for the whole run at the cost of one flush, and keeps the
-// number of open files bounded.
-
-#include <sys/types.h>
+// synced each (fdatasync: their own blocks only), their handles held until then; past that,
+// one sync of each file system at the end (syncfs, through a file written there) gives the same
+// guarantee for the whole run at the cost of one flush, and keeps the number of open files
+// bounded. Where a file system cannot be synced as a whole (Windows), each file past the first
+// few is synced as it comes, and closed.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "cli/descriptor.h"
+#include "platform/file.h"
 
 namespace cli {
 
 class FileSystemSync {
  public:
   // Up to this many files, syncing each costs less than a flush of their file systems; it is
-  // also how many descriptors of repaired files are held at once.
+  // also how many repaired files are held open at once.
   static constexpr std::size_t kSyncEachUpTo = 16;
 
   FileSystemSync() = default;
   FileSystemSync(const FileSystemSync&) = delete;
   FileSystemSync& operator=(const FileSystemSync&) = delete;
 
-  // Takes over `written`, the descriptor a repair of `path` wrote through. Held open, it
-  // also keeps a write-back error that comes later for this run to see.
-  void Remember(const std::string& path, Descriptor written);
+  // Takes over `written`, the file a repair of `path` wrote through. Held open, it also keeps
+  // a write-back error that comes later for this run to see.
+  void Remember(const std::string& path, platform::File written);
 
   struct Failure {
     std::string path;     // the repaired file, or one on the file system that failed
@@ -41,15 +41,15 @@ class FileSystemSync {
 
  private:
   struct Held {
-    Descriptor fd;     // open on a repaired file
-    std::string path;  // that file's name when it was repaired, for the message
+    platform::File file;  // a repaired file, open
+    std::string path;     // that file's name when it was repaired, for the message
   };
   void HoldFileSystem(Held file);
 
   bool each_ = true;                // no more than kSyncEachUpTo files so far
-  std::vector<Held> files_;         // each repaired file, while there are few
-  std::map<dev_t, Held> devices_;   // past that, one repaired file of each file system
-  std::vector<Failure> failures_;   // syncs that could not wait for the end
+  std::vector<Held> files_;                 // each repaired file, while there are few
+  std::map<std::uint64_t, Held> devices_;   // past that, one repaired file of each file system
+  std::vector<Failure> failures_;           // syncs that could not wait for the end
 };
 
 }  // namespace cli

@@ -1,5 +1,5 @@
 #pragma once
-// The file as the correction's analyses read it: one descriptor, the size measured when the
+// The file as the correction's analyses read it: one open file, the size measured when the
 // analysis started, and the file's first bytes held in memory.
 
 #include <array>

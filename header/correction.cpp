@@ -51,12 +51,12 @@ void Correct(CorrectionSession& session) {
 }  // namespace
 
 bool CorrectFile(HeaderView& view, CorrectionMode mode, std::vector<FieldChange>* changes,
-                 int* written_fd) {
-  if (written_fd) *written_fd = -1;
+                 platform::File* written) {
+  if (written) *written = platform::File();
   std::optional<CorrectionSession> session;
   try {
     session.emplace(view, mode, changes);
-    if (written_fd && mode == CorrectionMode::kWriteUnsynced) session->KeepOpenFor(written_fd);
+    if (written && mode == CorrectionMode::kWriteUnsynced) session->KeepOpenFor(written);
     Correct(*session);
     return true;
   } catch (const Refusal& refusal) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "header/header_view.h"
+#include "platform/file.h"
 
 namespace header {
 
@@ -40,10 +41,10 @@ struct FieldChange {
 // false. I/O and conversion errors are raised for the caller's default error box. Returns true
 // when every size field was written. `changes`, when given, receives each field written, in
 // the order of the writes, also those that kept their value. With kWriteUnsynced,
-// `written_fd`, when given, receives the descriptor the file was opened with for writing, still
-// open, however the correction ended (-1 when the file could not be opened): the caller syncs
-// that descriptor, not the path, and closes it.
+// `written`, when given, receives the file as it was opened for writing, still open, however the
+// correction ended (nothing open when the file could not be opened): the caller syncs that
+// file, not the path, and closes it.
 bool CorrectFile(HeaderView& view, CorrectionMode mode = CorrectionMode::kWrite,
-                 std::vector<FieldChange>* changes = nullptr, int* written_fd = nullptr);
+                 std::vector<FieldChange>* changes = nullptr, platform::File* written = nullptr);
 
 }  // namespace header

@@ -56,10 +56,10 @@ class CorrectionSession {
   // The repair is on the disk (for kWrite) and the file closed, or kept open (KeepOpenFor).
   void Finish();
 
-  // kWriteUnsynced: the file is not closed; when the session ends, `*fd` receives its open
-  // descriptor, which the caller syncs and closes: through it, the very file that was written
-  // is synced, even one renamed or replaced since.
-  void KeepOpenFor(int* fd) { keep_open_for_ = fd; }
+  // kWriteUnsynced: the file is not closed; when the session ends, `*file` receives it, open,
+  // and the caller syncs and closes it: through it, the very file that was written is synced,
+  // even one renamed or replaced since.
+  void KeepOpenFor(platform::File* file) { keep_open_for_ = file; }
 
  private:
   HeaderView& view_;
@@ -68,7 +68,7 @@ class CorrectionSession {
   WaveFile file_;
   HeadBlock head_;
   std::vector<FieldChange>* changes_;
-  int* keep_open_for_ = nullptr;
+  platform::File* keep_open_for_ = nullptr;
 };
 
 // A value's bytes as a little-endian field stores them.

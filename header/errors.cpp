@@ -1,58 +1,37 @@
 #include "header/errors.h"
 
 #include <cctype>
-#include <cerrno>
 
 namespace header {
 namespace {
 
-// The run time's numbers for the errors it names; any other failure shows the OS's own code.
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
+// The run time's number for an end of file met too early.
 constexpr int kReadBeyondEnd = 100;
-
-// Linux error numbers, as the run time numbers them.
-int RunTimeCode(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-      return kAccessDenied;
-    default:
-      return -error_number;  // no name of its own: shown as "I/O error N"
-  }
-}
 
 }  // namespace
 
-std::string IoErrorText(int error_number) {
-  switch (RunTimeCode(error_number)) {
-    case kFileNotFound:
+// The run time's words for the errors it names; any other failure shows the system's own code.
+std::string IoErrorText(platform::ErrorCode code) {
+  switch (platform::KindOf(code)) {
+    case platform::ErrorKind::kFileNotFound:
       return "File not found";
-    case kPathNotFound:
+    case platform::ErrorKind::kPathNotFound:
       return "Invalid filename";
-    case kAccessDenied:
+    case platform::ErrorKind::kAccessDenied:
       return "File access denied";
-    default:
-      return "I/O error " + std::to_string(error_number);
+    case platform::ErrorKind::kOther:
+      break;
   }
+  return "I/O error " + std::to_string(code);
 }
 
-IoError IoError::FromErrno(int error_number) {
-  return IoError(error_number, IoErrorText(error_number));
-}
+IoError IoError::FromSystem(platform::ErrorCode code) { return IoError(code, IoErrorText(code)); }
 
 IoError IoError::ReadBeyondEnd() { return IoError(kReadBeyondEnd, "Read beyond end of file"); }
 
-IoError IoError::NotRegularFile() { return IoError(ENXIO, "Not a regular file"); }
+IoError IoError::NotRegularFile() {
+  return IoError(platform::NotRegularFileError(), "Not a regular file");
+}
 
 ConvertError::ConvertError(const std::string& caption)
     : std::runtime_error("'" + caption + "' n'est pas une valeur numérique valide") {}

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/error.h"
+
 namespace header {
 
 // A failed open, size, seek, read, write or close of the file being corrected. The texts are
@@ -12,8 +14,8 @@ namespace header {
 // "File access denied", "Read beyond end of file" and "I/O error N".
 class IoError : public std::runtime_error {
  public:
-  // From an operating-system error number; see IoErrorText for the mapping.
-  static IoError FromErrno(int error_number);
+  // From the operating system's error code; see IoErrorText for the mapping.
+  static IoError FromSystem(platform::ErrorCode code);
   static IoError ReadBeyondEnd();
   // A FIFO, a device or a socket: reading it as a wave file could block or never end.
   static IoError NotRegularFile();
@@ -25,9 +27,9 @@ class IoError : public std::runtime_error {
   int code_;
 };
 
-// The text for an operating-system error number. This is the one place where Linux error
-// numbers meet the user's words.
-std::string IoErrorText(int error_number);
+// The text for an operating-system error code (errno on Linux, GetLastError()'s code on
+// Windows). This is the one place where the system's errors meet the user's words.
+std::string IoErrorText(platform::ErrorCode code);
 
 // A caption that does not hold a number.
 class ConvertError : public std::runtime_error {

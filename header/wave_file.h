@@ -1,7 +1,7 @@
 #pragma once
 // Checked file I/O for the correction: every failure raises IoError with the run time's text.
 //
-// The correction opens the file once and keeps this one descriptor for all of its steps, so both
+// The correction opens the file once and keeps this one handle for all of its steps, so both
 // size fields are written into the file that was analysed, whatever happens to the path meanwhile.
 // Before each write it checks that the path still names that file (CheckStillAt).
 
@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 #include <vector>
-#include <sys/types.h>
 
 #include "chunkio/byte_source.h"
+#include "platform/file.h"
 
 namespace header {
 
@@ -24,7 +24,6 @@ class WaveFile final : public chunkio::ByteSource {
 
   // Opens an existing regular file. Never blocks: a FIFO, a device or a folder is refused.
   WaveFile(const std::string& path, Mode mode);
-  ~WaveFile() override;
   WaveFile(const WaveFile&) = delete;
   WaveFile& operator=(const WaveFile&) = delete;
 
@@ -41,15 +40,15 @@ class WaveFile final : public chunkio::ByteSource {
   // writable any more, Refusal when another file stands there now.
   void CheckStillAt(const std::string& path) const;
 
-  // Waits until the bytes written so far are on the disk (fdatasync); nothing in a dry run.
+  // Waits until the bytes written so far are on the disk; nothing in a dry run.
   void SyncData();
 
-  // Closes the descriptor, reporting a failure (a write the disk could not take).
+  // Closes the file, reporting a failure (a write the disk could not take).
   void Close();
 
-  // Gives the descriptor up, open, to the caller, who then closes it: a caller that syncs later
-  // syncs the file that was written, whatever its path names by then. -1 when closed already.
-  int Release();
+  // Gives the open file up to the caller, who then closes it: a caller that syncs later syncs
+  // the file that was written, whatever its path names by then. Nothing when closed already.
+  platform::File Release();
 
  private:
   struct PendingWrite {
@@ -58,10 +57,9 @@ class WaveFile final : public chunkio::ByteSource {
   };
   void ApplyPendingWrites(std::uint64_t position, std::span<std::uint8_t> buffer) const;
 
-  int fd_ = -1;
+  platform::File file_;
   Mode mode_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  platform::FileId id_;
   std::uint64_t size_at_open_ = 0;
   std::vector<PendingWrite> pending_;  // dry run only: the size fields "written" so far
 };

@@ -1,10 +1,8 @@
-// The sync of a run's repairs, on descriptors handed over by the repairs. Run with the sync shim
+// The sync of a run's repairs, on files handed over open by the repairs. Run with the sync shim
 // preloaded, which logs each sync with the device and inode of the file it reached: the file
 // synced must be the one written, also when its name was given to another file after its repair.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,16 +14,16 @@
 #include <vector>
 
 #include "cli/file_system_sync.h"
+#include "platform/file.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cli::Descriptor;
 using cli::FileSystemSync;
 
-std::string IdOf(const struct stat& info) {
-  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+std::string IdOf(std::uint64_t device, std::uint64_t inode) {
+  return std::to_string(device) + ":" + std::to_string(inode);
 }
 
 std::vector<std::string> LogLines(const fs::path& log) {
@@ -59,17 +57,18 @@ TEST(FileSystemSync, SyncsTheFilesWrittenNotTheNamesNewcomers) {
       FileSystemSync durable;
       for (std::size_t i = 0; i < row.files; ++i) {
         const std::string path = folder.Write("r" + std::to_string(i) + ".wav", {'R', 'I', 'F', 'F'});
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, "\x10\0\0\0", 4, 0), 4);
-        struct stat info {};
-        ASSERT_EQ(::fstat(fd, &info), 0);
-        written.insert(IdOf(info));
+        platform::File file;
+        ASSERT_EQ(platform::File::Open(path, platform::File::Access::kReadWrite, file), 0);
+        ASSERT_EQ(file.WriteAt(0, std::vector<std::uint8_t>{0x10, 0, 0, 0}), 0);
+        platform::FileInfo opened;
+        ASSERT_EQ(file.Info(opened), 0);
+        written.insert(IdOf(opened.id.device, opened.id.index));
         fs::rename(path, path + ".old");
         folder.Write("r" + std::to_string(i) + ".wav", {'n', 'e', 'w'});
+        struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        newcomers.insert(IdOf(info));
-        durable.Remember(path, Descriptor(fd));
+        newcomers.insert(IdOf(info.st_dev, info.st_ino));
+        durable.Remember(path, std::move(file));
       }
       EXPECT_LE(OpenDescriptors(), open_before + FileSystemSync::kSyncEachUpTo + 1);
       EXPECT_TRUE(durable.SyncAll().empty());

@@ -1,0 +1,26 @@
+#include "platform/error.h"
+
+#include <windows.h>
+
+namespace platform {
+
+// Windows numbers its errors as the run time the program's messages come from did: these three
+// have words, every other code is shown as it is (32, a file another program holds, and so on).
+ErrorKind KindOf(ErrorCode code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return ErrorKind::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+      return ErrorKind::kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+      return ErrorKind::kAccessDenied;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+ErrorCode FolderOpenedAsFileError() { return ERROR_ACCESS_DENIED; }
+ErrorCode NotRegularFileError() { return ERROR_BAD_FILE_TYPE; }
+bool IsReaderGone(ErrorCode code) { return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA; }
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// A file opened by the program: the one handle through which the header tools read and patch a
+// recording, and through which its repair is later synced. POSIX: a descriptor. Windows: a
+// HANDLE, with names in UTF-16 inside the implementation only; paths are UTF-8 here.
+//
+// Nothing here throws: each call gives the system's error code, 0 when it went through.
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/error.h"
+
+namespace platform {
+
+// Which file a name leads to, whatever the name: (st_dev, st_ino) on POSIX, (volume serial
+// number, file index) on Windows.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
+enum class FileKind { kRegular, kFolder, kOther };
+
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  std::uint64_t size = 0;
+  FileId id;
+};
+
+class File {
+ public:
+  enum class Access { kRead, kReadWrite };
+
+  File() = default;
+  ~File();  // closes, and a failure then goes unnoticed: Close() reports one
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file; never creates or truncates one. Never blocks: a FIFO opens at once
+  // (Info() then tells it is no regular file). Another program may go on reading, writing or
+  // renaming the file meanwhile, as it could on POSIX.
+  static ErrorCode Open(const std::string& path, Access access, File& file);
+
+  explicit operator bool() const { return handle_ != kNone; }
+
+  ErrorCode Info(FileInfo& info) const;
+  ErrorCode Size(std::uint64_t& size) const;
+
+  // Reads until `buffer` is full, the file ends or a read fails; returns how many bytes were
+  // read. `error` receives the failure's code, 0 at the end of the file.
+  std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer, ErrorCode& error) const;
+  // Writes all of `bytes`, completing short writes.
+  ErrorCode WriteAt(std::uint64_t position, std::span<const std::uint8_t> bytes);
+
+  // Waits until what was written through this file is on the disk (its data, and what is
+  // needed to read it back).
+  ErrorCode SyncData();
+  // Waits until everything written to the file system that holds this file is on the disk.
+  // Only where kCanSyncFileSystem says so.
+  ErrorCode SyncFileSystem();
+
+  ErrorCode Close();
+
+ private:
+  // A descriptor or a HANDLE, both of which fit; -1 is neither a valid descriptor nor a valid
+  // handle (INVALID_HANDLE_VALUE) on either system.
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;
+};
+
+// Linux syncs a file system through any file on it (syncfs); Windows lets only administrators
+// flush a volume, so there each file is synced on its own.
+#if defined(_WIN32)
+inline constexpr bool kCanSyncFileSystem = false;
+#else
+inline constexpr bool kCanSyncFileSystem = true;
+#endif
+
+// What `path` names, links followed.
+ErrorCode PathInfo(const std::string& path, FileInfo& info);
+
+// Whether `path` may still be opened for writing: permissions on POSIX, the read-only
+// attribute on Windows (which holds even for administrators).
+ErrorCode CheckWritable(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// Linux says ENOENT both for a missing file and for a missing folder on its path; the user is
+// told which of the two it is.
+ErrorCode PathError(const std::string& path, int error_number) {
+  if (error_number != ENOENT) return error_number;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) return ENOTDIR;
+  return ENOENT;
+}
+
+FileInfo InfoOf(const struct stat& status) {
+  FileInfo info;
+  info.kind = S_ISREG(status.st_mode) ? FileKind::kRegular
+              : S_ISDIR(status.st_mode) ? FileKind::kFolder
+                                        : FileKind::kOther;
+  info.size = static_cast<std::uint64_t>(status.st_size);
+  info.id = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return info;
+}
+
+template <typename Call>
+ErrorCode Retried(Call call) {
+  while (call() != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+File::~File() {
+  if (handle_ != kNone) ::close(static_cast<int>(handle_));
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, kNone);
+  }
+  return *this;
+}
+
+ErrorCode File::Open(const std::string& path, Access access, File& file) {
+  // Linux opens "" as nothing at all; the user gets an I/O error, as for any unusable name.
+  if (path.empty()) return EINVAL;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; the caller refuses it by its kind.
+  const int fd = ::open(path.c_str(), (access == Access::kReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK |
+                                          O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return PathError(path, errno);
+  file = File();
+  file.handle_ = fd;
+  return 0;
+}
+
+ErrorCode File::Info(FileInfo& info) const {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) return errno;
+  info = InfoOf(status);
+  return 0;
+}
+
+ErrorCode File::Size(std::uint64_t& size) const {
+  FileInfo info;
+  const ErrorCode error = Info(info);
+  if (error == 0) size = info.size;
+  return error;
+}
+
+std::size_t File::ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer, ErrorCode& error) const {
+  error = 0;
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::pread(static_cast<int>(handle_), buffer.data() + done, buffer.size() - done,
+                              static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+ErrorCode File::WriteAt(std::uint64_t position, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+ErrorCode File::SyncData() {
+  return Retried([&] { return ::fdatasync(static_cast<int>(handle_)); });
+}
+
+ErrorCode File::SyncFileSystem() {
+  return Retried([&] { return ::syncfs(static_cast<int>(handle_)); });
+}
+
+ErrorCode File::Close() {
+  const int fd = static_cast<int>(std::exchange(handle_, kNone));
+  if (fd >= 0 && ::close(fd) != 0) return errno;
+  return 0;
+}
+
+ErrorCode PathInfo(const std::string& path, FileInfo& info) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return PathError(path, errno);
+  info = InfoOf(status);
+  return 0;
+}
+
+ErrorCode CheckWritable(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 ? 0 : PathError(path, errno);
+}
+
+}  // namespace platform

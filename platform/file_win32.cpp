@@ -1,0 +1,143 @@
+#include "platform/file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/wide_text.h"
+
+namespace platform {
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+ErrorCode LastError() { return static_cast<ErrorCode>(::GetLastError()); }
+
+// Other programs may go on reading and writing the file, and rename it: the correction checks
+// before each write that its path still names the file it opened, as on POSIX. A program that
+// holds the file without sharing it still keeps us out (ERROR_SHARING_VIOLATION).
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// ReadFile and WriteFile take at most a DWORD at a time.
+constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+
+OVERLAPPED At(std::uint64_t position) {
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(position);
+  overlapped.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return overlapped;
+}
+
+ErrorCode InfoOf(HANDLE handle, FileInfo& info) {
+  BY_HANDLE_FILE_INFORMATION data{};
+  if (!::GetFileInformationByHandle(handle, &data)) return LastError();
+  // A console, a pipe or a device answers too; only a file on a disk is a regular file.
+  const bool on_disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+  info.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kFolder
+              : on_disk                                          ? FileKind::kRegular
+                                                                 : FileKind::kOther;
+  info.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  info.id = {data.dwVolumeSerialNumber, (std::uint64_t{data.nFileIndexHigh} << 32) | data.nFileIndexLow};
+  return 0;
+}
+
+}  // namespace
+
+File::~File() {
+  if (handle_ != kNone) ::CloseHandle(AsHandle(handle_));
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNone) ::CloseHandle(AsHandle(handle_));
+    handle_ = std::exchange(other.handle_, kNone);
+  }
+  return *this;
+}
+
+ErrorCode File::Open(const std::string& path, Access access, File& file) {
+  // What Windows itself answers for an empty name, whatever the layer below would make of "".
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  const DWORD rights = GENERIC_READ | (access == Access::kReadWrite ? GENERIC_WRITE : 0);
+  const HANDLE handle = ::CreateFileW(win32::WidePath(path).c_str(), rights, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file = File();
+  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
+  return 0;
+}
+
+ErrorCode File::Info(FileInfo& info) const { return InfoOf(AsHandle(handle_), info); }
+
+ErrorCode File::Size(std::uint64_t& size) const {
+  LARGE_INTEGER length{};
+  if (!::GetFileSizeEx(AsHandle(handle_), &length)) return LastError();
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  return 0;
+}
+
+std::size_t File::ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer, ErrorCode& error) const {
+  error = 0;
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    OVERLAPPED overlapped = At(position + done);
+    DWORD got = 0;
+    const auto wanted = static_cast<DWORD>(std::min(buffer.size() - done, kMostAtOnce));
+    if (!::ReadFile(AsHandle(handle_), buffer.data() + done, wanted, &got, &overlapped)) {
+      // A read that starts at or past the end says so by this code; it is no failure.
+      if (const DWORD code = ::GetLastError(); code != ERROR_HANDLE_EOF) error = static_cast<ErrorCode>(code);
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+ErrorCode File::WriteAt(std::uint64_t position, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    OVERLAPPED overlapped = At(position + done);
+    DWORD put = 0;
+    const auto wanted = static_cast<DWORD>(std::min(bytes.size() - done, kMostAtOnce));
+    if (!::WriteFile(AsHandle(handle_), bytes.data() + done, wanted, &put, &overlapped)) return LastError();
+    if (put == 0) return ERROR_WRITE_FAULT;
+    done += put;
+  }
+  return 0;
+}
+
+// Through the handle that wrote: FlushFileBuffers needs its write access, and syncs the file it
+// was opened on whatever its name says now.
+ErrorCode File::SyncData() { return ::FlushFileBuffers(AsHandle(handle_)) ? 0 : LastError(); }
+
+ErrorCode File::SyncFileSystem() { return SyncData(); }
+
+ErrorCode File::Close() {
+  const HANDLE handle = AsHandle(std::exchange(handle_, kNone));
+  if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) return LastError();
+  return 0;
+}
+
+ErrorCode PathInfo(const std::string& path, FileInfo& info) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  // Attributes only: such a handle is granted even on a file another program holds without
+  // sharing. Backup semantics: a folder opens too.
+  const HANDLE handle = ::CreateFileW(win32::WidePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  const ErrorCode error = InfoOf(handle, info);
+  ::CloseHandle(handle);
+  return error;
+}
+
+ErrorCode CheckWritable(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(win32::WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  return (attributes & FILE_ATTRIBUTE_READONLY) ? ERROR_ACCESS_DENIED : 0;
+}
+
+}  // namespace platform
