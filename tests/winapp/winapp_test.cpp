@@ -1,0 +1,106 @@
+// The window program's parts that need no window: where it opens on a screen, its command line
+// and the text conversions between the window (UTF-16) and the header tools (UTF-8).
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "winapp/arguments.h"
+#include "winapp/placement.h"
+#include "winapp/text.h"
+
+namespace {
+
+int failures = 0;
+
+#define CHECK(condition)                                                       \
+  do {                                                                         \
+    if (!(condition)) {                                                        \
+      std::fprintf(stderr, "%s:%d: FAILED: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                              \
+    }                                                                          \
+  } while (0)
+
+using winapp::Box;
+using winapp::PlaceOnWorkArea;
+
+// The window is 585 x 478 at (257, 160) on a 96-dpi screen.
+void Placement() {
+  const Box window{257, 160, 585, 478};
+  // Room enough: the designed place.
+  CHECK(PlaceOnWorkArea(window, {0, 0, 1920, 1040}) == window);
+  CHECK(PlaceOnWorkArea(window, {0, 0, 842, 638}) == window);  // exactly enough
+  // 800 x 600: moved left and up just enough to lie whole on the screen.
+  CHECK(PlaceOnWorkArea(window, {0, 0, 800, 600}) == (Box{215, 122, 585, 478}));
+  // A taskbar at the top and one at the left: the window keeps clear of both.
+  CHECK(PlaceOnWorkArea(window, {0, 200, 1920, 880}) == (Box{257, 200, 585, 478}));
+  CHECK(PlaceOnWorkArea(window, {300, 0, 1620, 1080}) == (Box{300, 160, 585, 478}));
+  // A second screen left of the primary one, negative coordinates.
+  CHECK(PlaceOnWorkArea({-500, 160, 585, 478}, {-1280, 0, 1280, 1024}) ==
+        (Box{-585, 160, 585, 478}));
+  // Smaller than the window: from the area's top left corner, only the right and bottom cut.
+  CHECK(PlaceOnWorkArea(window, {0, 0, 640, 400}) == (Box{55, 0, 585, 478}));
+  CHECK(PlaceOnWorkArea(window, {10, 20, 500, 400}) == (Box{10, 20, 585, 478}));
+  // No screen known: where asked.
+  CHECK(PlaceOnWorkArea(window, {}) == window);
+  // Scaled by 2 (192 dpi): the same rules in the screen's pixels.
+  CHECK(PlaceOnWorkArea({514, 320, 1170, 956}, {0, 0, 1920, 1040}) ==
+        (Box{514, 84, 1170, 956}));
+}
+
+winapp::StartUp Parse(std::vector<std::wstring> args) { return winapp::ParseArguments(args); }
+
+std::wstring CurrentFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  std::wstring text = folder;
+  if (!text.empty() && text.back() != L'\\') text += L'\\';
+  return text;
+}
+
+void Arguments() {
+  CHECK(Parse({}).file.empty() && Parse({}).error.empty());
+  const std::wstring here = CurrentFolder();
+  // A relative name is taken from the current folder, as the open-file dialog answers.
+  CHECK(Parse({L"dict\u00e9e.wav"}).file == here + L"dict\u00e9e.wav");
+  CHECK(Parse({L"a\\..\\.\\b.wav"}).file == here + L"b.wav");
+  CHECK(Parse({L"C:\\Enregistrements\\x.wav"}).file == L"C:\\Enregistrements\\x.wav");
+  // A name that looks like an option after "--"; a lone "-" is a name.
+  CHECK(Parse({L"--", L"-x.wav"}).file == here + L"-x.wav");
+  CHECK(Parse({L"-"}).file == here + L"-");
+  // Wrong command lines: said in words, no file.
+  CHECK(Parse({L"--help"}).error == L"unrecognized option '--help'");
+  CHECK(Parse({L"a.wav", L"b.wav"}).error == L"more than one FILE");
+  CHECK(Parse({L""}).error == L"empty FILE");
+  CHECK(Parse({L"a.wav", L"b.wav"}).file.empty());
+}
+
+void Text() {
+  using winapp::ToUtf16;
+  using winapp::ToUtf8;
+  CHECK(ToUtf8(L"Cr\u00e9ation") == "Cr\xc3\xa9" "ation");
+  CHECK(ToUtf16("Cr\xc3\xa9" "ation") == L"Cr\u00e9ation");
+  CHECK(ToUtf8(L"\U0001F3A4") == "\xf0\x9f\x8e\xa4");  // outside the BMP: a surrogate pair
+  CHECK(ToUtf16("\xf0\x9f\x8e\xa4") == L"\U0001F3A4");
+  CHECK(ToUtf8(L"") == "" && ToUtf16("") == L"");
+  // A lone surrogate in a file name survives the way there and back.
+  const std::wstring lone = {L'a', wchar_t(0xD800), L'b'};
+  CHECK(ToUtf8(lone) == "a\xed\xa0\x80" "b");
+  CHECK(ToUtf16(ToUtf8(lone)) == lone);
+  // Bytes that are no UTF-8: one U+FFFD each, the rest kept.
+  CHECK(ToUtf16("a\xff" "b") == L"a\uFFFDb");
+  CHECK(ToUtf16("\xc3") == L"\uFFFD");                  // cut short
+  CHECK(ToUtf16("\xc0\xaf") == L"\uFFFD\uFFFD");        // overlong '/'
+}
+
+}  // namespace
+
+int main() {
+  Placement();
+  Arguments();
+  Text();
+  if (failures) std::fprintf(stderr, "%d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
