@@ -5,15 +5,19 @@
 # Both hold the same files: the programs (stripped), README.txt, LICENSE.txt and
 # THIRD-PARTY-NOTICES.txt, text with CRLF line ends so that Notepad shows them as meant.
 # The version and home page come from CMakeLists.txt's project().
-# Usage: packaging/windows/package.sh OUT_FOLDER WAVHEADER_EXE WAVHEADER_GUI_EXE
+# Usage: packaging/windows/package.sh OUT_FOLDER WAVHEADER_EXE WAVHEADER_GUI_EXE [ICON]
+#   ICON: the window's .ico, which the installer then shows too (else NSIS's own)
 # scripts/build-windows.sh builds the programs and calls this; so does the windows-package test.
 set -euo pipefail
-[ $# -eq 3 ] || { echo "usage: $0 OUT_FOLDER WAVHEADER_EXE WAVHEADER_GUI_EXE" >&2; exit 2; }
+[ $# -eq 3 ] || [ $# -eq 4 ] ||
+  { echo "usage: $0 OUT_FOLDER WAVHEADER_EXE WAVHEADER_GUI_EXE [ICON]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 out=$1
 cli=$2
 gui=$3
+icon=()
+[ -z "${4:-}" ] || icon=(-DICON="$(cd "$(dirname "$4")" && pwd)/$(basename "$4")")
 for exe in "$cli" "$gui"; do
   [ -f "$exe" ] || { echo "$0: no program $exe" >&2; exit 1; }
 done
@@ -31,6 +35,10 @@ stage=$stage_root/$name
 mkdir -p "$stage" "$out"
 out=$(cd "$out" && pwd)
 
+# The same bytes for the same sources: strip dates the programs' headers at the release (it
+# would date them now), the zip's files are dated the same and listed in a fixed order, with no
+# extra fields (zip -X) and no folder entries.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date -u -d "$release_date 12:00" +%s)}
 # The build may carry debug information; users need none of it.
 x86_64-w64-mingw32-strip -o "$stage/wavheader.exe" "$cli"
 x86_64-w64-mingw32-strip -o "$stage/wavheader-gui.exe" "$gui"
@@ -39,16 +47,14 @@ crlf "$here/README.txt" "$stage/README.txt"
 crlf "$root/LICENSE" "$stage/LICENSE.txt"
 crlf "$here/THIRD-PARTY-NOTICES.txt" "$stage/THIRD-PARTY-NOTICES.txt"
 
-# The same bytes for the same sources: files dated at the release, listed in a fixed order,
-# no extra fields (zip -X), no folder entries.
 files=(wavheader.exe wavheader-gui.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
-for f in "${files[@]}"; do TZ=UTC touch -d "$release_date 12:00" "$stage/$f"; done
+for f in "${files[@]}"; do touch -d "@$SOURCE_DATE_EPOCH" "$stage/$f"; done
 zip_file=$out/$name.zip
 rm -f "$zip_file"  # zip adds to an archive that exists
 (cd "$stage_root" && TZ=UTC zip -q -X -D "$zip_file" "${files[@]/#/$name/}")
 
 makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" \
-         -DOUTFILE="$out/wavheader-$version-setup-x64.exe" -DHOMEPAGE="$homepage" \
+         -DOUTFILE="$out/wavheader-$version-setup-x64.exe" -DHOMEPAGE="$homepage" "${icon[@]}" \
          "$here/wavheader.nsi"
 echo "$zip_file"
 echo "$out/wavheader-$version-setup-x64.exe"

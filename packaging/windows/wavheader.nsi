@@ -4,6 +4,7 @@
 ;   STAGE     the folder holding the files to install, as the zip holds them
 ;   OUTFILE   the installer to write
 ;   HOMEPAGE  the project's home page
+;   ICON      the window's icon (.ico), for the installer and uninstaller too; optional
 ; Read as UTF-8 (makensis -INPUTCHARSET UTF8): the window's name has an accent.
 
 Unicode true
@@ -39,6 +40,10 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 the wavheader devel
 !include MUI2.nsh
 
 !define MUI_ABORTWARNING
+!ifdef ICON
+  !define MUI_ICON "${ICON}"
+  !define MUI_UNICON "${ICON}"
+!endif
 !insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
