@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, if any is missing.
-# Usage: scripts/install-deps.sh [run|test|bench|deb]
+# Usage: scripts/install-deps.sh [run|test|bench|deb|windows]
 set -euo pipefail
 
 # Every build renders the icon (rsvg-convert) and the manual pages (scdoc); wavheader parses its
@@ -9,18 +9,25 @@ need=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev librsvg2-bin scdoc
       nlohmann-json3-dev)
 # CPack's Debian generator takes the dependencies from dpkg-shlibdeps, which needs file(1).
 deb=(dpkg-dev file)
+# Windows programs cross-built with MinGW-w64 (the -posix compilers), run under Wine, packed
+# into a zip and an NSIS installer (scripts/build-windows.sh); the window's icon is made with
+# ImageMagick.
+windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip file
+         imagemagick)
 case "${1:-test}" in
   run) ;;
   test)
     # openbox: a window manager that frames the window under Xvfb, for where the window opens.
     need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils openbox imagemagick sox
            clang libclang-rt-14-dev ffmpeg sndfile-programs "${deb[@]}" lintian
-           desktop-file-utils appstream groff-base bash-completion python3) ;;
+           desktop-file-utils appstream groff-base bash-completion python3 "${windows[@]}") ;;
   bench)
     need+=(libbenchmark-dev gnuplot-nox time sox) ;;
   deb)
     need+=("${deb[@]}") ;;
-  *) echo "usage: $0 [run|test|bench|deb]" >&2; exit 2 ;;
+  windows)
+    need+=("${windows[@]}") ;;
+  *) echo "usage: $0 [run|test|bench|deb|windows]" >&2; exit 2 ;;
 esac
 
 missing=()
