@@ -11,9 +11,9 @@ need=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev librsvg2-bin scdoc
 deb=(dpkg-dev file)
 # Windows programs cross-built with MinGW-w64 (the -posix compilers), run under Wine, packed
 # into a zip and an NSIS installer (scripts/build-windows.sh); the window's icon is made with
-# ImageMagick.
+# ImageMagick. The tests cross-build GoogleTest from its sources (googletest).
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip file
-         imagemagick)
+         imagemagick googletest)
 case "${1:-test}" in
   run) ;;
   test)

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -219,10 +218,19 @@ Bytes Head(std::size_t n) {
 std::vector<FailureCase> FailureCases() {
   namespace r = header::refusal;
   return {
+#if defined(_WIN32)
+      // Windows itself answers ERROR_PATH_NOT_FOUND for an empty name.
+      {"NoFileChosen", [](auto&) { return std::string(); }, "Invalid filename", false, false},
+#else
       {"NoFileChosen", [](auto&) { return std::string(); }, "I/O error 22", false, false},
+#endif
       {"FileMissing", [](auto& d) { return (d.path() / "gone.wav").string(); }, "File not found", false, false},
       {"FolderMissing", [](auto& d) { return (d.path() / "no" / "f.wav").string(); }, "Invalid filename", false, false},
       {"AFolder", [](auto& d) { return d.path().string(); }, "File access denied", false, false},
+#if defined(_WIN32)
+      // Windows has no FIFO in its file systems; its null device is no file either.
+      {"Device", [](auto&) { return std::string("NUL"); }, "Not a regular file", false, false},
+#else
       {"Fifo",
        [](auto& d) {
          const std::string p = (d.path() / "fifo.wav").string();
@@ -230,6 +238,7 @@ std::vector<FailureCase> FailureCases() {
          return p;
        },
        "Not a regular file", false, false},
+#endif
       {"ThreeBytes", [](auto& d) { return d.Write("f.wav", Head(3)); }, "Read beyond end of file", false, false},
       {"NotRiff", [](auto& d) { return d.Write("f.wav", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}); }, r::kNotRiff, true, false},
       {"FourBytes", [](auto& d) { return d.Write("f.wav", Head(4)); }, r::kTooShort, true, false},
@@ -274,10 +283,10 @@ TEST_P(Failure, ReportsAndWritesNothingElse) {
   const FailureCase& c = GetParam();
   fixtures::TempDir dir;
   const std::string path = c.make(dir);
-  struct stat info {};
-  const bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  const Bytes before = regular && info.st_size < (1 << 20) ? fixtures::ReadFile(path) : Bytes{};
+  std::error_code no_file;
+  const bool regular = std::filesystem::is_regular_file(path, no_file);
   const auto size_before = regular ? std::filesystem::file_size(path) : 0;
+  const Bytes before = regular && size_before < (1 << 20) ? fixtures::ReadFile(path) : Bytes{};
 
   MemoryView view(path);
   std::string raised;
@@ -350,6 +359,17 @@ namespace {
 // The run time's words for the system's errors. Some cannot be staged without privileges (a
 // read-only file system, a file another program runs); the mapping itself is checked here.
 TEST(ErrorTexts, SystemErrorsInTheUsersWords) {
+#if defined(_WIN32)
+  // Windows numbers its errors as the run time does: three have words, the others their number.
+  const std::pair<int, const char*> kTexts[] = {
+      {2, "File not found"},   // ERROR_FILE_NOT_FOUND
+      {3, "Invalid filename"},  // ERROR_PATH_NOT_FOUND
+      {5, "File access denied"},  // ERROR_ACCESS_DENIED
+      {32, "I/O error 32"},    // ERROR_SHARING_VIOLATION: another program holds the file
+      {19, "I/O error 19"},    // ERROR_WRITE_PROTECT
+      {123, "I/O error 123"},  // ERROR_INVALID_NAME
+  };
+#else
   const std::pair<int, const char*> kTexts[] = {
       {ENOENT, "File not found"},     {ENOTDIR, "Invalid filename"},
       {ENAMETOOLONG, "Invalid filename"}, {EACCES, "File access denied"},
@@ -357,6 +377,7 @@ TEST(ErrorTexts, SystemErrorsInTheUsersWords) {
       {EISDIR, "File access denied"}, {ETXTBSY, "File access denied"},
       {EIO, "I/O error 5"},           {EINVAL, "I/O error 22"},
   };
+#endif
   for (const auto& [error_number, text] : kTexts) EXPECT_EQ(header::IoErrorText(error_number), text) << error_number;
 }
 

@@ -205,8 +205,12 @@ TEST_F(Listings, RunningTwiceListsTheSameLines) {
 TEST_F(Listings, AnythingThatIsNoWaveFileStillListsItsLines) {
   std::vector<std::string> paths = {"", "/nonexistent/folder/f.wav", dir_.path().string()};
   const std::string fifo = (dir_.path() / "fifo.wav").string();
+#if defined(_WIN32)
+  paths.push_back("NUL");  // no FIFO on Windows; its null device is no file either
+#else
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   paths.push_back(fifo);
+#endif
   const Bytes start = Riff().Build();  // "RIFF", size, "WAVE"
   for (std::size_t n = 0; n <= 11; ++n)
     paths.push_back(dir_.Write("short" + std::to_string(n), Bytes(start.begin(), start.begin() + n)));
@@ -219,7 +223,7 @@ TEST_F(Listings, AnythingThatIsNoWaveFileStillListsItsLines) {
   }
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    const bool regular = path.find(dir_.path().string() + "/") == 0 && path != fifo;
+    const bool regular = path.find((dir_.path() / "").string()) == 0 && path != fifo;
     const Bytes before = regular ? fixtures::ReadFile(path) : Bytes{};
     EXPECT_EQ(Header(path).size(), 5u);
     EXPECT_EQ(Format(path).size(), 6u);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -78,6 +80,7 @@ std::string Correct(header::HeaderView& view) {
   }
 }
 
+#if !defined(_WIN32)
 // Runs `body` in a child process (for what must not touch the test process: a user id, a file
 // size limit) and returns the line it reported.
 std::string InChild(const std::function<std::string()>& body) {
@@ -100,6 +103,7 @@ std::string InChild(const std::function<std::string()>& body) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + line;
   return line;
 }
+#endif
 
 // --- The path changes under the correction -------------------------------------------------
 
@@ -113,10 +117,12 @@ struct PathFault {
 };
 void PrintTo(const PathFault& value, std::ostream* out) { *out << value.name; }
 
+#if !defined(_WIN32)
 void Remove(const std::string& path, const std::string&) { fs::remove(path); }
 void RemoveFolder(const std::string& path, const std::string&) {
   fs::remove_all(fs::path(path).parent_path());
 }
+#endif
 // Another recording takes the name, as a save from another program or a copy over it does.
 void Replace(const std::string& path, const std::string& aside) {
   fs::rename(path, aside);  // the analysed file, kept to look at
@@ -126,9 +132,15 @@ void Replace(const std::string& path, const std::string& aside) {
 }
 
 const PathFault kPathFaults[] = {
+#if !defined(_WIN32)
+    // Windows removes a file that is open only once its last handle closes; until then its name
+    // answers "access denied", or is gone at once on newer NTFS volumes, and Wine shows it as
+    // still there. What the check before a write then meets depends on the system under the
+    // test, not on the repair; and a folder that holds an open file cannot be removed at all.
     {"removed_before_first_write", 1, Remove, "error: File not found", Damaged},
     {"removed_between_writes", 2, Remove, "error: File not found", RiffSizeOnly},
     {"folder_removed_between_writes", 2, RemoveFolder, "error: Invalid filename", RiffSizeOnly},
+#endif
     {"replaced_before_first_write", 1, Replace,
      "dialog: Le fichier a été remplacé pendant la correction. Processus annulé.", Damaged},
     {"replaced_between_writes", 2, Replace,
@@ -208,6 +220,22 @@ INSTANTIATE_TEST_SUITE_P(Repaints, Grows, ::testing::Values(1, 2),
 // root would. So the test runs the correction as an ordinary user (uid 65534) when it runs as
 // root, in a child process; otherwise as itself.
 
+#if defined(_WIN32)
+// Windows: the read-only attribute binds every user, administrators too, and the correction
+// asks for it before each write; no other user is needed.
+class ReadOnly : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReadOnly, ClearErrorAndNothingMoreWritten) {
+  const int strike_at = GetParam();
+  fixtures::TempDir folder;
+  const std::string path = folder.Write("dictee.wav", Damaged());
+  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  SabotageView view(path, strike_at, [&] { fs::permissions(path, kWrite, fs::perm_options::remove); });
+  EXPECT_EQ(Correct(view), "error: File access denied");
+  EXPECT_EQ(fixtures::ReadFile(path), strike_at == 1 ? Damaged() : RiffSizeOnly());
+  fs::permissions(path, kWrite, fs::perm_options::add);  // for the scratch folder's removal
+}
+#else
 constexpr uid_t kOrdinaryUser = 65534;
 
 bool BecomeOrdinaryUser() {
@@ -236,6 +264,7 @@ TEST_P(ReadOnly, ClearErrorAndNothingMoreWritten) {
   EXPECT_EQ(outcome, "error: File access denied");
   EXPECT_EQ(fixtures::ReadFile(path), strike_at == 1 ? Damaged() : RiffSizeOnly());
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Repaints, ReadOnly, ::testing::Values(1, 2),
                          [](const auto& p) {
@@ -244,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Repaints, ReadOnly, ::testing::Values(1, 2),
 
 // --- A write the system refuses -------------------------------------------------------------
 //
+// POSIX only: a file size limit and a signal to ignore have no counterpart on Windows.
+#if !defined(_WIN32)
 // A full disk cannot be staged for these writes: they replace 4 bytes the file already holds,
 // which ext4, xfs or tmpfs do without a new block (only a copy-on-write file system could fail
 // with ENOSPC there), and a failing disk needs privileges to emulate. A file size limit
@@ -292,10 +323,16 @@ TEST_P(WriteRefused, ReportedAsAnErrorNeverAsRepaired) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, WriteRefused, ::testing::ValuesIn(kWriteLimits),
                          [](const auto& p) { return std::string(p.param.name); });
+#endif
 
-// A device that takes no write at all (/dev/full) is not a regular file: refused at the open.
+// A device that takes no write at all (/dev/full; Windows' null device takes every write and
+// keeps none) is not a regular file: refused at the open.
 TEST(WriteRefused, DeviceIsRefusedBeforeAnyWrite) {
+#if defined(_WIN32)
+  header::MemoryView view("NUL");
+#else
   header::MemoryView view("/dev/full");
+#endif
   EXPECT_EQ(Correct(view), "error: Not a regular file");
 }
 

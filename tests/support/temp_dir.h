@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,11 +15,24 @@ namespace fixtures {
 
 class TempDir {
  public:
+#if defined(_WIN32)
+  // Windows has no mkdtemp; a folder that does not exist yet is made, which no other test can
+  // then make too.
+  TempDir() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = std::filesystem::temp_directory_path() / ("wavheader-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path_)) return;
+    }
+    throw std::runtime_error("no scratch folder could be made");
+  }
+#else
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "wavheader-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
+#endif
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
