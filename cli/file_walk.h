@@ -3,12 +3,12 @@
 // them walked for recordings. Lazy, so a run over a million files never holds a list of them:
 // only the names of the folders on the way down to the current one.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace cli {
 
@@ -36,8 +36,7 @@ class FileWalk {
   };
   struct Folder {
     std::string path;
-    dev_t device;
-    ino_t inode;
+    platform::FileId id;
     std::vector<Child> children;  // sorted so that paths come in byte order
     std::size_t next = 0;
   };
@@ -46,7 +45,7 @@ class FileWalk {
   std::optional<WalkEntry> NextInFolder(Folder& folder);
   // Reads a folder and goes down into it; an entry when it cannot.
   std::optional<WalkEntry> Enter(const std::string& path, bool follow_link);
-  bool OnTheWayDown(dev_t device, ino_t inode) const;
+  bool OnTheWayDown(const platform::FileId& id) const;
 
   std::vector<std::string> arguments_;
   std::size_t next_argument_ = 0;

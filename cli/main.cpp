@@ -1,23 +1,23 @@
 // wavheader: lists the chunk layout of wave files and repairs their two size fields, with the
 // same header tools as the window.
 
-#include <unistd.h>
-
-#include <csignal>
 #include <iostream>
 #include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/output_stream.h"
 #include "cli/run.h"
 #include "cli/tally.h"
 #include "cli/usage.h"
+#include "platform/program.h"
 
 namespace {
 
 int Print(const char* text) {
-  cli::OutputBuffer buffer(STDOUT_FILENO);
+  cli::OutputBuffer buffer(platform::StandardStream::kOutput);
   std::ostream out(&buffer);
   out << text;
   out.flush();
@@ -29,15 +29,19 @@ int Print(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);  // first: it gives std::cerr a buffer of its own again
   // A reader that goes away must not kill a run between the two size fields of a file: the
   // failed write says so instead, and the run ends with its repairs whole and synced.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::ios::sync_with_stdio(false);
+  platform::PrepareStandardStreams();
+
+  // Paths in UTF-8 on every system, whatever names they hold.
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (std::size_t i = 1; i < arguments.size(); ++i) pointers.push_back(arguments[i].c_str());
 
   cli::Invocation invocation;
   try {
-    invocation = cli::ParseArguments(std::span<const char* const>(argv + 1, argc - 1),
-                                     std::thread::hardware_concurrency());
+    invocation = cli::ParseArguments(pointers, std::thread::hardware_concurrency());
   } catch (const cli::UsageError& error) {
     std::cerr << "wavheader: " << error.what() << '\n' << cli::kUsage;
     return cli::kExitError;

@@ -1,7 +1,5 @@
 #include "cli/ordered_jobs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +10,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace cli {
 namespace {
@@ -29,13 +29,13 @@ FileResult EntryResult(const FileWork& work, const WalkEntry& entry) {
   return entry.error.empty() ? Guarded(work, entry.path) : ErrorResult(entry.error);
 }
 
-// A file whatever its name: its device and inode, links followed.
-using FileId = std::pair<dev_t, ino_t>;
+// A file whatever its name, links followed.
+using FileId = platform::FileId;
 
 std::optional<FileId> IdOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;  // the work reports it
-  return FileId{info.st_dev, info.st_ino};
+  platform::FileInfo info;
+  if (platform::PathInfo(path, info) != 0) return std::nullopt;  // the work reports it
+  return info.id;
 }
 
 // Results waiting to be handed on, by their number in the walk's order. Workers take the

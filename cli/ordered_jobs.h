@@ -23,7 +23,7 @@ struct JobOptions {
   // worked on under one name at a time, in the walk's order, as one thread would: the second
   // starts once the first is done, and finds its work done.
   bool one_name_at_a_time = false;
-  // At most this many files in flight, where each may hold a descriptor until its result is
+  // At most this many files in flight, where each may hold a file open until its result is
   // handed on.
   std::size_t max_in_flight = SIZE_MAX;
 };

@@ -1,23 +1,10 @@
 #include "cli/output_stream.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace cli {
 
 bool OutputBuffer::Drain() {
-  const char* next = pbase();
-  const char* const end = pptr();
-  while (error_ == 0 && next < end) {
-    const ssize_t n = ::write(fd_, next, static_cast<std::size_t>(end - next));
-    if (n > 0)
-      next += n;
-    else if (n < 0 && errno != EINTR)
-      error_ = errno;
-    else if (n == 0)
-      error_ = EIO;
-  }
+  if (error_ == 0 && pptr() > pbase())
+    error_ = platform::WriteStandard(stream_, pbase(), static_cast<std::size_t>(pptr() - pbase()));
   // After a failure nothing more is written: what is left would come out of order, or not at all.
   setp(buffer_, buffer_ + sizeof buffer_);
   return error_ == 0;
@@ -33,8 +20,8 @@ OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
 
 int OutputBuffer::sync() { return Drain() ? 0 : -1; }
 
-void ReportOutputError(std::ostream& err, int error_number) {
-  if (error_number == EPIPE) return;
+void ReportOutputError(std::ostream& err, platform::ErrorCode error) {
+  if (platform::IsReaderGone(error)) return;
   err << "wavheader: standard output: write error\n";
   err.flush();
 }

@@ -7,17 +7,21 @@
 #include <ostream>
 #include <streambuf>
 
+#include "platform/program.h"
+
 namespace cli {
 
 class OutputBuffer final : public std::streambuf {
  public:
-  explicit OutputBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+  explicit OutputBuffer(platform::StandardStream stream) : stream_(stream) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
   ~OutputBuffer() override { sync(); }
 
-  // The error number of the first write that failed; 0 while every write went through.
-  int Error() const { return error_; }
+  // The system's code for the first write that failed; 0 while every write went through.
+  platform::ErrorCode Error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -26,13 +30,13 @@ class OutputBuffer final : public std::streambuf {
  private:
   bool Drain();
 
-  int fd_;
-  int error_ = 0;
+  platform::StandardStream stream_;
+  platform::ErrorCode error_ = 0;
   char buffer_[8192];
 };
 
 // The line a failed standard output is worth on `err`: none for a reader that went away
-// (EPIPE), "wavheader: standard output: write error" for anything else.
-void ReportOutputError(std::ostream& err, int error_number);
+// (a closed pipe), "wavheader: standard output: write error" for anything else.
+void ReportOutputError(std::ostream& err, platform::ErrorCode error);
 
 }  // namespace cli

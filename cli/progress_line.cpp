@@ -1,7 +1,6 @@
 #include "cli/progress_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "platform/terminal.h"
 
 namespace cli {
 namespace {
@@ -10,15 +9,12 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 // One column less than the terminal is wide: a line that fills the last column wraps on some
 // terminals, and a carriage return then no longer reaches its start.
-std::size_t UsableWidth(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return 79;
-  return size.ws_col - 1u;
+std::size_t UsableWidth(platform::StandardStream stream) {
+  const std::size_t width = platform::TerminalWidth(stream);
+  return width < 2 ? 79 : width - 1;
 }
 
 }  // namespace
-
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 bool ProgressLine::Due() const {
   return !drawn_once_ || std::chrono::steady_clock::now() - last_draw_ >= kRedrawEvery;
@@ -26,7 +22,7 @@ bool ProgressLine::Due() const {
 
 // Spaces over what the last text left, rather than an escape sequence: any terminal clears so.
 void ProgressLine::Draw(std::string text) {
-  text.resize(std::min(text.size(), UsableWidth(fd_)));
+  text.resize(std::min(text.size(), UsableWidth(stream_)));
   const std::size_t width = text.size();
   if (width < shown_) text.append(shown_ - width, ' ');
   err_ << '\r' << text << std::flush;

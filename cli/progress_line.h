@@ -7,12 +7,15 @@
 #include <ostream>
 #include <string>
 
+#include "platform/program.h"
+
 namespace cli {
 
 class ProgressLine {
  public:
-  // `err` writes to the terminal `fd`; a disabled line never writes.
-  ProgressLine(std::ostream& err, int fd, bool enabled) : err_(err), fd_(fd), enabled_(enabled) {}
+  // `err` writes to the terminal `stream` goes to; a disabled line never writes.
+  ProgressLine(std::ostream& err, platform::StandardStream stream, bool enabled)
+      : err_(err), stream_(stream), enabled_(enabled) {}
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine() { Erase(); }
@@ -32,14 +35,11 @@ class ProgressLine {
   void Draw(std::string text);
 
   std::ostream& err_;
-  int fd_;
+  platform::StandardStream stream_;
   bool enabled_;
   std::size_t shown_ = 0;  // characters on the screen now
   std::chrono::steady_clock::time_point last_draw_{};
   bool drawn_once_ = false;
 };
-
-// Whether `fd` is a terminal.
-bool IsTerminal(int fd);
 
 }  // namespace cli

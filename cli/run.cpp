@@ -1,9 +1,5 @@
 #include "cli/run.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -17,6 +13,9 @@
 #include "cli/progress_line.h"
 #include "cli/tally.h"
 #include "cli/text_writer.h"
+#include "platform/file.h"
+#include "platform/program.h"
+#include "platform/terminal.h"
 
 namespace cli {
 namespace {
@@ -37,8 +36,8 @@ FileWork WorkFor(const Invocation& invocation) {
 
 bool AnyFolder(const std::vector<std::string>& paths) {
   return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    platform::FileInfo info;
+    return platform::PathInfo(path, info) == 0 && info.kind == platform::FileKind::kFolder;
   });
 }
 
@@ -54,46 +53,40 @@ std::unique_ptr<ResultWriter> MakeWriter(const Invocation& invocation, std::ostr
 // known only at the end would not tell how far the run has come.
 std::uint64_t TotalFiles(const Invocation& invocation) {
   if (!invocation.recursive) return invocation.files.size();
-  ProgressLine counting(std::cerr, STDERR_FILENO, true);
+  ProgressLine counting(std::cerr, platform::StandardStream::kError, true);
   return CountFiles(invocation.files, true, [&](std::size_t count) {
     counting.Update([&] { return "counting files: " + GroupDigits(count); });
   });
 }
 
-// How many files a repair may have in flight: each holds the descriptor it wrote through
-// until its result is handed on, and those must fit the process's limit on open files, beside
-// the descriptors the sync holds and a few of the run's own. The limit is raised first when
-// only its soft value stands in the way.
+// How many files a repair may have in flight: each holds the file it wrote through open until
+// its result is handed on, and those must fit the process's limit on open files, beside the
+// files the sync holds and a few of the run's own. The limit is raised first when only its
+// soft value stands in the way.
 std::size_t RepairsInFlight(unsigned jobs) {
-  constexpr rlim_t kReserved = FileSystemSync::kSyncEachUpTo + 32;
-  const rlim_t wanted = FilesInFlight(jobs) + kReserved;
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return FilesInFlight(jobs);
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
-    rlimit raised = limit;
-    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-  }
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return FilesInFlight(jobs);
-  return limit.rlim_cur > kReserved ? static_cast<std::size_t>(limit.rlim_cur - kReserved) : 1;
+  constexpr std::size_t kReserved = FileSystemSync::kSyncEachUpTo + 32;
+  const std::size_t wanted = FilesInFlight(jobs) + kReserved;
+  const std::size_t limit = platform::OpenFileLimit(wanted);
+  if (limit >= wanted) return FilesInFlight(jobs);
+  return limit > kReserved ? limit - kReserved : 1;
 }
 
 }  // namespace
 
 int RunFiles(const Invocation& invocation) {
-  OutputBuffer out_buffer(STDOUT_FILENO);
+  OutputBuffer out_buffer(platform::StandardStream::kOutput);
   std::ostream out(&out_buffer);
   // Whatever the earlier files printed comes before an error line. Untied before `out` goes.
   struct Tie {
     std::ostream* before;
     ~Tie() { std::cerr.tie(before); }
   } tie{std::cerr.tie(&out)};
-  const bool err_terminal = IsTerminal(STDERR_FILENO);
+  const bool err_terminal = platform::IsTerminal(platform::StandardStream::kError);
   const bool show_progress = invocation.progress && err_terminal;
   const std::uint64_t total = show_progress ? TotalFiles(invocation) : 0;
-  ProgressLine progress(std::cerr, STDERR_FILENO, show_progress && total > 1);
+  ProgressLine progress(std::cerr, platform::StandardStream::kError, show_progress && total > 1);
   // The line leaves the terminal before anything else is written to it.
-  const bool out_terminal = IsTerminal(STDOUT_FILENO);
+  const bool out_terminal = platform::IsTerminal(platform::StandardStream::kOutput);
   const auto clear_for = [&](const FileResult& result) {
     if (out_terminal || (result.status == Status::kError && !invocation.json)) progress.Erase();
   };

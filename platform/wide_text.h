@@ -15,6 +15,9 @@ namespace platform::win32 {
 std::wstring Widen(std::string_view text);
 std::string Narrow(std::wstring_view text);
 
+// How many bytes at the end of `text` start a character that is not whole yet (0 to 3).
+std::size_t IncompleteTail(std::string_view text);
+
 // A path for the Win32 calls. One as long as MAX_PATH or longer gets its \\?\ form (a full
 // path with backslashes only), the only one those calls take past MAX_PATH.
 std::wstring WidePath(const std::string& path);

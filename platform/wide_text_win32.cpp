@@ -101,6 +101,17 @@ std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
+std::size_t IncompleteTail(std::string_view text) {
+  // A lead byte among the last three, with fewer continuation bytes behind it than it needs.
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const int length = SequenceLength(byte);
+    return length > static_cast<int>(back) ? back : 0;
+  }
+  return 0;
+}
+
 std::wstring WidePath(const std::string& path) {
   std::wstring wide = Widen(path);
   // 248, not 260: a folder's name must leave room for a file's 8.3 name behind it.
