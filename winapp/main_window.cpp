@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -282,6 +283,14 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       SetWindowPos(window, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_GETMINMAXINFO: {
+      // The system keeps a window within the screen plus its frame; on a smaller screen this one
+      // keeps its size all the same, its right and bottom cut, as the fixed layout needs.
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      limits->ptMaxTrackSize.x = std::max<LONG>(limits->ptMaxTrackSize.x, Scale(kWindowWidth));
+      limits->ptMaxTrackSize.y = std::max<LONG>(limits->ptMaxTrackSize.y, Scale(kWindowHeight));
       return 0;
     }
     case WM_CLOSE:

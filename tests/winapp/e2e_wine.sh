@@ -14,7 +14,8 @@
 #   5. started again without a file: Enter presses "Corriger un fichier", which says in the
 #      default error box that no file is chosen; a missing file typed into the dialog is taken,
 #      and its repair ends in that box with "File not found.";
-#   6. on an 800 x 600 screen: moved just enough to lie whole on it.
+#   6. on an 800 x 600 screen: moved just enough to lie whole on it;
+#   7. at 144 dpi: every control scaled by 1.5, the window larger than the screen at its corner.
 # Usage: e2e_wine.sh PROGRAM READ_WINDOW ARTEFACT_FOLDER
 # Screenshots of failures and the programs' output stay in ARTEFACT_FOLDER. Exits 77 (skipped)
 # when a tool is missing.
@@ -331,6 +332,20 @@ stop_wine
 start_xvfb 800x600
 start_program
 state_has 'window|215,122,585,478' || fail "on 800 x 600 the window is at $(field window 2)"
+
+# --- 7. 144 dpi (scaling 150 %) on the same screen ------------------------------------------
+# Every place and size half as large again; the window, now larger than the screen, from its
+# top left corner.
+stop_wine
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+  >>"$artefacts/program.log" 2>&1
+stop_wine
+start_program
+state_has 'window|0,0,878,717' || fail "at 144 dpi the window is at $(field window 2)"
+state_has 'ButtonCorrect|Button|564,12,278,38|tabstop default|Corriger un fichier' &&
+  state_has 'ListBox2|ListBox|132,432,710,146|tabstop item-height=20|' ||
+  fail "at 144 dpi the controls are not scaled by 1.5"
+labels_fit
 
 stop_wine
 echo "PASS"
