@@ -8,9 +8,10 @@
 #      labels at "00000", nothing run and the file untouched;
 #   2. "List Header" and "List WaveFormat" clicked: the lines of the damaged file;
 #   3. "Corriger un fichier" clicked: the seven values, and the file's bytes repaired;
-#   4. a file without a data chunk chosen through the open-file dialog (typed, Enter): the
-#      "Erreur" box of the repair; clicks that reach the buttons meanwhile run after the box, in
-#      the order clicked; the dialog cancelled keeps the file;
+#   4. a dropped folder refused, a dropped file chosen; a file without a data chunk chosen
+#      through the open-file dialog (typed, Enter): the "Erreur" box of the repair; clicks that
+#      reach the buttons meanwhile run after the box, in the order clicked, and a drop meanwhile
+#      is refused; the dialog cancelled keeps the file;
 #   5. started again without a file: Enter presses "Corriger un fichier", which says in the
 #      default error box that no file is chosen; a missing file typed into the dialog is taken,
 #      and its repair ends in that box with "File not found.";
@@ -282,20 +283,28 @@ riff=$(od -An -tu4 -j4 -N4 "$work/dictée cassée.wav" | tr -d ' ')
 data=$(od -An -tu4 -j40 -N4 "$work/dictée cassée.wav" | tr -d ' ')
 [ "$riff" = 992 ] && [ "$data" = 956 ] || fail "RIFF size $riff, data size $data after the repair"
 
-# --- 4. the "Erreur" box, clicks held back under it, the dialog cancelled --------------------
+# --- 4. drops; the "Erreur" box, clicks and a drop held back under it; the dialog cancelled --
+# A dropped folder is refused; a dropped file is chosen, as with the dialog.
+wine "$reader" drop "$(windows_path "$work")"
+sleep 0.5
+field_is EditFichier 5 "$damaged" || fail "a dropped folder was taken"
+wine "$reader" drop "$(windows_path "$work/attendu.wav")"
+wait_for 5 "the dropped file in the box" field_is EditFichier 5 "$(windows_path "$work/attendu.wav")"
 choose_in_dialog "$work/sans data.wav"
 click ButtonCorrect
 expect_box Erreur "Aucun chunk data trouvé : seule la taille RIFF a été corrigée."
 # Clicks that reach the buttons while the repair's box waits: "List Header", then
-# "Sélectionner". Neither may run before the repair has ended.
+# "Sélectionner". Neither may run before the repair has ended; a drop meanwhile is refused.
 wine "$reader" click Button5
 wine "$reader" click ButtonSelect
+wine "$reader" drop "$(windows_path "$work/attendu.wav")"
 sleep 0.5
 read_state
 grep -Fxq 'ListBox1.0|RIFF: Offset: 8 - Size 0' "$work/state.txt" ||
   fail "a click ran under the repair's box"
 close_box_then_dialog() { xdotool key Return; wait_for 20 "the open-file dialog" box_titled 'Open'; }
 close_box_then_dialog
+field_is EditFichier 5 "$(windows_path "$work/sans data.wav")" || fail "a drop was taken under the box"
 # In the order clicked: the listing ran before the dialog opened, on the repaired RIFF size.
 read_state
 grep -Fxq 'ListBox1.0|RIFF: Offset: 8 - Size 40' "$work/state.txt" &&

@@ -10,13 +10,17 @@
 //   read_window.exe click NAME
 //                            posts a click (BM_CLICK) to a button of the main window, as a click
 //                            that reaches it while the program is busy
+//   read_window.exe drop PATH
+//                            drops PATH on the main window, as Explorer does (WM_DROPFILES)
 // Exit status 3 when the window is not there, 2 for a wrong command line.
 
 #include <windows.h>
+#include <shlobj.h>  // DROPFILES
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -221,30 +225,57 @@ int DumpBoxes(HWND main) {
   return 0;
 }
 
-int Click(HWND main, const char* name) {
+int Click(HWND main, const std::string& name) {
   for (const Named& named : kControls) {
-    if (std::string(named.name) == name) {
+    if (named.name == name) {
       PostMessageW(GetDlgItem(main, named.id), BM_CLICK, 0, 0);
       return 0;
     }
   }
-  std::fprintf(stderr, "read_window: no control %s\n", name);
+  std::fprintf(stderr, "read_window: no control %s\n", name.c_str());
   return 2;
+}
+
+// The drop's file list (DROPFILES, then the UTF-16 names, each ended by a zero, and one more
+// zero) is made in the program's own memory, where its window reads it: a handle of this
+// process would mean nothing there. The program frees it as a fixed block (DragFinish).
+int Drop(HWND main, const std::wstring& name) {
+  DROPFILES header{};
+  header.pFiles = sizeof header;
+  header.fWide = TRUE;
+  std::vector<char> list(sizeof header + (name.size() + 2) * sizeof(wchar_t), '\0');
+  std::memcpy(list.data(), &header, sizeof header);
+  std::memcpy(list.data() + sizeof header, name.data(), name.size() * sizeof(wchar_t));
+
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(main, &process_id);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_id);
+  if (!process) return 1;
+  void* remote = VirtualAllocEx(process, nullptr, list.size(), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+  const bool written =
+      remote && WriteProcessMemory(process, remote, list.data(), list.size(), nullptr);
+  CloseHandle(process);
+  if (!written) return 1;
+  PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+  return 0;
 }
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+// wmain: a path to drop comes whole, whatever the system's code page.
+int wmain(int argc, wchar_t* argv[]) {
   _setmode(_fileno(stdout), _O_BINARY);  // UTF-8 bytes and "\n" as they are
   HWND main = FindMain();
   if (!main) {
     std::fprintf(stderr, "read_window: no window \"Création header wave\"\n");
     return 3;
   }
-  const std::string verb = argc > 1 ? argv[1] : "";
+  const std::wstring verb = argc > 1 ? argv[1] : L"";
   if (verb.empty()) return DumpMain(main);
-  if (verb == "boxes") return DumpBoxes(main);
-  if (verb == "click" && argc == 3) return Click(main, argv[2]);
-  std::fprintf(stderr, "usage: read_window.exe [boxes | click NAME]\n");
+  if (verb == L"boxes") return DumpBoxes(main);
+  if (verb == L"click" && argc == 3) return Click(main, winapp::ToUtf8(argv[2]));
+  if (verb == L"drop" && argc == 3) return Drop(main, argv[2]);
+  std::fprintf(stderr, "usage: read_window.exe [boxes | click NAME | drop PATH]\n");
   return 2;
 }
