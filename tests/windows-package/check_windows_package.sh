@@ -4,7 +4,7 @@
 # Usage: check_windows_package.sh CHECK DIST_FOLDER VERSION
 #   zip        the zip holds exactly the programs, README, LICENSE and notices; both programs
 #              are 64-bit, of the right subsystem, and need no DLL that Windows lacks; the
-#              command-line tool runs from the unpacked folder
+#              command-line tool runs from the unpacked folder and repairs a recording
 #   installer  a silent install for the user: files, Start-menu entry, "Open with" and
 #              uninstall entries, the user's .wav default untouched, the tool runs from the
 #              install folder; then a silent uninstall leaves none of it behind
@@ -101,6 +101,17 @@ check_zip() {
     done < <(x86_64-w64-mingw32-objdump -p "$folder/$exe" | sed -n 's/^\s*DLL Name: //p')
   done
   expect_version "$(winepath -w "$folder/wavheader.exe")"
+
+  # The packed tool does its work, stripped as it is: a recording cut off before its recorder
+  # wrote the sizes (1,000 bytes, both sizes 0, the audio not silence) gets them from fix.
+  local wave=$work/cut-off.wav
+  { printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0'
+    printf 'data\0\0\0\0'; head -c 956 /dev/zero | tr '\0' U; } >"$wave"
+  win "$(winepath -w "$folder/wavheader.exe")" fix "$(winepath -w "$wave")" >/dev/null ||
+    fail "wavheader.exe fix failed"
+  local sizes
+  sizes=$(printf '%s ' $(od -An -tu4 -j4 -N4 "$wave") $(od -An -tu4 -j40 -N4 "$wave"))
+  [ "$sizes" = "992 956 " ] || fail "wavheader.exe fix wrote the sizes $sizes, not 992 956"
 }
 
 # reg_value KEY NAME: the value NAME ('@' for the default) of the registry key KEY, as text.
