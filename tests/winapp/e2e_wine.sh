@@ -105,6 +105,7 @@ field() {  # field NAME N: the Nth |-separated field of the state line NAME
 }
 no_box() { read_boxes && [ ! -s "$work/boxes.txt" ]; }
 box_titled() { read_boxes && grep -q "^box|#32770|$1|owner=main$" "$work/boxes.txt"; }
+box_focus_on() { read_boxes && grep -Fxq "  focus|$1" "$work/boxes.txt"; }  # a control's id
 
 labels_fit() {  # each label at least 5 pixels per character of its text: as wide as its text
   awk -F'|' '$1 ~ /^Label/ { split($3, box, ","); if (box[3] < 5 * length($5)) { print $1; exit 1 } }' \
@@ -162,8 +163,12 @@ expect_box() {
   read_state && grep -Fxq 'enabled|no' "$work/state.txt" || fail "the window takes input under the box"
 }
 
-close_box() {  # Enter presses the box's OK
+press_ok() {  # Enter presses the box's OK, once the box has the focus on it
+  wait_for 10 "the box's OK to have the focus" box_focus_on 1
   xdotool key Return
+}
+close_box() {
+  press_ok
   wait_for 10 "the box to close" no_box
   wait_for 5 "the window to take input again" state_has 'enabled|yes'
 }
@@ -177,11 +182,15 @@ open_dialog() {
 }
 choose_in_dialog() {
   open_dialog
+  # Typed once the name box has the focus, and accepted once it holds the whole path.
+  wait_for 10 "the dialog's name box to have the focus" box_focus_on 1148
   xdotool type --delay 10 -- "$(windows_path "$1")"
+  wait_for 10 "the typed path in the dialog" box_has_line "  Edit|1148|$(windows_path "$1")"
   xdotool key Return
   wait_for 10 "the dialog to close" no_box
   wait_for 5 "the chosen path in the box" field_is EditFichier 5 "$(windows_path "$1")"
 }
+box_has_line() { read_boxes && grep -Fxq -- "$1" "$work/boxes.txt"; }
 field_is() { read_state && [ "$(field "$1" "$2")" = "$3" ]; }
 
 # fixture NAME KIND: a 1,000-byte recording (44-byte header, 956 bytes of audio) with both size
@@ -302,7 +311,7 @@ sleep 0.5
 read_state
 grep -Fxq 'ListBox1.0|RIFF: Offset: 8 - Size 0' "$work/state.txt" ||
   fail "a click ran under the repair's box"
-close_box_then_dialog() { xdotool key Return; wait_for 20 "the open-file dialog" box_titled 'Open'; }
+close_box_then_dialog() { press_ok; wait_for 20 "the open-file dialog" box_titled 'Open'; }
 close_box_then_dialog
 field_is EditFichier 5 "$(windows_path "$work/sans data.wav")" || fail "a drop was taken under the box"
 # In the order clicked: the listing ran before the dialog opened, on the repaired RIFF size.
@@ -310,6 +319,7 @@ read_state
 grep -Fxq 'ListBox1.0|RIFF: Offset: 8 - Size 40' "$work/state.txt" &&
   grep -Fxq 'ListBox1.3|data : Offset: 0 - Size 0' "$work/state.txt" ||
   fail "\"List Header\" did not run before \"Sélectionner\", after the repair"
+wait_for 10 "the dialog's name box to have the focus" box_focus_on 1148
 xdotool key Escape
 wait_for 10 "the cancelled dialog to close" no_box
 field_is EditFichier 5 "$(windows_path "$work/sans data.wav")" || fail "cancelling changed the file"

@@ -5,8 +5,9 @@
 //                            control its place in the client area, its style flags and its text;
 //                            every list line (NAME.INDEX|text)
 //   read_window.exe boxes    every other visible window of the program (message boxes, the
-//                            open-file dialog): class, title, and its controls' texts; an icon
-//                            by where it lies on the screen (icon@LEFT,TOP,WIDTH,HEIGHT)
+//                            open-file dialog): class, title, the id of its control that has
+//                            the focus, and its controls' texts; an icon by where it lies on the
+//                            screen (icon@LEFT,TOP,WIDTH,HEIGHT)
 //   read_window.exe click NAME
 //                            posts a click (BM_CLICK) to a button of the main window, as a click
 //                            that reaches it while the program is busy
@@ -207,9 +208,15 @@ int DumpBoxes(HWND main) {
   Search search{0, main, {}};
   GetWindowThreadProcessId(main, &search.process);
   EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &thread);
   for (HWND box : search.found) {
     std::printf("box|%s|%s|owner=%s\n", ClassOf(box).c_str(), Text(box).c_str(),
                 GetWindow(box, GW_OWNER) == main ? "main" : "other");
+    // Where keys go now: a test types only once the box has the focus.
+    if (thread.hwndFocus && IsChild(box, thread.hwndFocus))
+      std::printf("  focus|%d\n", GetDlgCtrlID(thread.hwndFocus));
     std::vector<HWND> children;
     EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&children));
     for (HWND child : children) {
