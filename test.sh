@@ -3,7 +3,9 @@
 #   1. the normal build: core, window (offscreen and under Xvfb), command-line tool, round trips,
 #      and the Debian package (scripts/build-deb.sh) checked and run unpacked;
 #   2. the core tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. each fuzz target for a short, bounded time (clang's libFuzzer).
+#   3. each fuzz target for a short, bounded time (clang's libFuzzer);
+#   4. the Windows cross-build (MinGW-w64), its tests run under Wine, wavheader.exe compared
+#      with the Linux build's wavheader.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
@@ -27,3 +29,10 @@ echo "== main build: every test"
 cmake -S . -B build -G Ninja -DWAVHEADER_BUILD_TESTS=ON -DWAVHEADER_BUILD_GUI=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Windows cross-build, tests under Wine"
+# After the main build: the command-line tests compare wavheader.exe with its wavheader.
+cmake -S . -B build-windows -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+      -DWAVHEADER_BUILD_TESTS=ON -DWAVHEADER_LINUX_WAVHEADER="$PWD/build/cli/wavheader" >/dev/null
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs"

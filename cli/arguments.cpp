@@ -94,6 +94,8 @@ Invocation ParseArguments(std::span<const char* const> args, unsigned default_jo
   app.add_flag("--version", version);
   app.require_subcommand(0, 1);
   app.allow_extras();
+  // CLI11 would take "/x" for an option on Windows; there it is a path, from the drive's root.
+  app.allow_windows_style_options(false);
   for (const CommandName& entry : kCommands) AddSubcommand(app, entry, invocation);
 
   // CLI11 wants the arguments last first.

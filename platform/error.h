@@ -23,7 +23,7 @@ ErrorCode FolderOpenedAsFileError();
 ErrorCode NotRegularFileError();
 
 // Whether a write failed because its reader went away (a closed pipe): EPIPE on POSIX,
-// ERROR_BROKEN_PIPE or ERROR_NO_DATA on Windows.
+// ERROR_BROKEN_PIPE, ERROR_NO_DATA or ERROR_PIPE_NOT_CONNECTED on Windows.
 bool IsReaderGone(ErrorCode code);
 
 }  // namespace platform

@@ -21,6 +21,9 @@ ErrorKind KindOf(ErrorCode code) {
 
 ErrorCode FolderOpenedAsFileError() { return ERROR_ACCESS_DENIED; }
 ErrorCode NotRegularFileError() { return ERROR_BAD_FILE_TYPE; }
-bool IsReaderGone(ErrorCode code) { return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA; }
+// Windows says it in three ways, by how far the pipe's closing had come.
+bool IsReaderGone(ErrorCode code) {
+  return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+}
 
 }  // namespace platform
