@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// Windows numbers its errors as the run time the program's messages come from did: these three
-// have words, every other code is shown as it is (32, a file another program holds, and so on).
+// The program's messages were always keyed by these Windows codes: three have words, every
+// other code is shown as it is (32, a file another program holds, and so on).
 ErrorKind KindOf(ErrorCode code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
