@@ -108,7 +108,10 @@ HeaderListing ReadHeaderListing(const std::string& path) {
   // chunk there is nothing to be behind, and the search starts where that one did.
   const std::uint64_t data_from = fmt ? chunkio::ChunkEnd64(fmt->data_offset64, fmt->size64) : form.behind_type;
   const auto data = Search(reader, form, data_from, ChunkId(chunkio::kData), chunkio::MMIO_FINDCHUNK);
-  const auto info = Search(reader, form, form.behind_type, ListType(chunkio::kInfo), chunkio::MMIO_FINDLIST);
+  // A cut-off recording's size fields bound nothing: a walk that strays into its audio stops at
+  // the first identifier that is not text, instead of reading seconds of silence as headers.
+  const auto info = Search(reader, form, form.behind_type, ListType(chunkio::kInfo),
+                           chunkio::MMIO_FINDLIST | chunkio::kStopAtUnprintableId);
   listing.chunks[2] = Listed("fmt", fmt);
   listing.chunks[3] = Listed("data", data);
   listing.chunks[4] = Listed("info", info);

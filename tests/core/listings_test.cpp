@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -175,6 +176,19 @@ TEST_F(Listings, FilePast2GiBHasSignedLinesAndUnsignedValues) {
                    "fmt : Offset: 20 - Size 16", "data : Offset: 44 - Size -1073741868",
                    "info : Offset: 0 - Size 0"}));
   EXPECT_EQ(Header(path), header::HeaderLines(listing));
+}
+
+// A long recording cut off with both sizes 0, its audio silence (or space a recorder reserved):
+// the sizes bound nothing, and the look for the INFO list stops at the audio instead of reading
+// 3 GiB of zero bytes as empty chunks (12 s here).
+TEST_F(Listings, CutOffLongSilenceListsAtOnce) {
+  const std::string path = dir_.Write("cut.wav", fixtures::CanonicalWave(0).RiffSize(0).Build());
+  std::filesystem::resize_file(path, 3ull << 30);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Header(path), (Lines{"RIFF: Offset: 8 - Size 0", "WAVE: Offset: 8 - Size 0",
+                                 "fmt : Offset: 20 - Size 16", "data : Offset: 44 - Size 0",
+                                 "info : Offset: 0 - Size 0"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(Listings, FormatReadsTheFirst14BytesOfLongerRecords) {
