@@ -4,10 +4,12 @@
 # Usage: check_windows_package.sh CHECK DIST_FOLDER VERSION
 #   zip        the zip holds exactly the programs, README, LICENSE and notices; both programs
 #              are 64-bit, of the right subsystem, and need no DLL that Windows lacks; the
-#              command-line tool runs from the unpacked folder and repairs a recording
+#              command-line tool runs from the unpacked folder and repairs a recording; the
+#              window program opens its window there
 #   installer  a silent install for the user: files, Start-menu entry, "Open with" and
-#              uninstall entries, the user's .wav default untouched, the tool runs from the
-#              install folder; then a silent uninstall leaves none of it behind
+#              uninstall entries, the user's .wav default untouched, the tool runs and the
+#              window opens from the install folder; then a silent uninstall leaves none of
+#              it behind
 # Exits 77 (skipped) when a tool is missing.
 set -euo pipefail
 
@@ -58,6 +60,36 @@ expect_version() {  # expect_version WINDOWS_PATH_OF_WAVHEADER_EXE
   [ "$said" = "wavheader $version" ] || fail "$1 --version says '$said', not 'wavheader $version'"
 }
 
+# The window program starts and shows its window, on an Xvfb display of its own. The prefix's
+# server and desktop were started without a display, so they are ended first and after: the
+# window then gets a desktop on that display, and the checks after it none again.
+expect_window() {  # expect_window WINDOWS_PATH_OF_WAVHEADER_GUI_EXE
+  require_tools Xvfb xdotool
+  local number_file=$work/display-number xvfb program display found=""
+  : >"$number_file"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+  display=":$(head -n 1 "$number_file")"
+  wineserver -k 2>/dev/null || true; wineserver -w
+  DISPLAY=$display wine "$1" >>"$work/wine.log" 2>&1 &
+  program=$!
+  for _ in $(seq 300); do
+    # The title's last words only: xdotool's pattern need not match the accent in any locale.
+    if DISPLAY=$display xdotool search --onlyvisible --name 'header wave$' 2>/dev/null | grep -q .; then
+      found=1
+      break
+    fi
+    sleep 0.2
+  done
+  wineserver -k 2>/dev/null || true; wineserver -w
+  wait "$program" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  wineserver -p
+  [ -n "$found" ] || fail "$1 showed no window \"$app_name\""
+}
+
 # The bytes of a text file as shipped: CRLF at every line end, else the same text.
 expect_text() {  # expect_text FILE SOURCE
   [ -f "$1" ] || fail "no $(basename "$1")"
@@ -101,6 +133,7 @@ check_zip() {
     done < <(x86_64-w64-mingw32-objdump -p "$folder/$exe" | sed -n 's/^\s*DLL Name: //p')
   done
   expect_version "$(winepath -w "$folder/wavheader.exe")"
+  expect_window "$(winepath -w "$folder/wavheader-gui.exe")"
 
   # The packed tool does its work, stripped as it is: a recording cut off before its recorder
   # wrote the sizes (1,000 bytes, both sizes 0, the audio not silence) gets them from fix.
@@ -160,6 +193,7 @@ check_installer() {
   installed=$(cd "$instdir_unix" && find . -mindepth 1 -printf '%P\n' | sort)
   [ "$installed" = "$expected" ] || fail "$instdir holds:"$'\n'"$installed"
   expect_version "$instdir\\wavheader.exe"
+  expect_window "$instdir\\wavheader-gui.exe"
 
   start_menu="$(win cmd /c echo %APPDATA%)\\Microsoft\\Windows\\Start Menu\\Programs"
   shortcut=$(unix_path "$start_menu\\$app_name.lnk")
