@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 names to UTF-16 and back, for the Win32 files of this folder only: the rest of the
-// program speaks UTF-8, Windows speaks UTF-16.
+// UTF-8 text to UTF-16 and back, for the Win32 files only (this folder's and the Windows
+// window's): the rest of the program speaks UTF-8, Windows speaks UTF-16.
 //
 // Windows allows a name to hold a lone surrogate, which no UTF-8 can say; it is carried as the
 // three bytes UTF-8 would give it if it were a character (WTF-8), so that a name read from a

@@ -15,9 +15,13 @@
 #include "winapp/controls.h"
 #include "winapp/placement.h"
 #include "winapp/resources.h"
-#include "winapp/text.h"
+#include "platform/wide_text.h"
 
 namespace winapp {
+
+using platform::win32::Narrow;
+using platform::win32::Widen;
+
 namespace {
 
 // Posted to the window to run the next command that waited for the running one.
@@ -31,7 +35,7 @@ class NoFileChosen : public std::runtime_error {
       : std::runtime_error("Aucun fichier choisi : choisissez un fichier avec « Sélectionner ».") {}
 };
 
-struct ControlSpec {
+struct ControlLayout {
   int id;
   const wchar_t* window_class;
   const wchar_t* text;
@@ -50,7 +54,7 @@ constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX
 
 // In the form's tab order first: the order of creation is the order Tab follows. The labels
 // take no focus.
-constexpr ControlSpec kControls[] = {
+constexpr ControlLayout kControls[] = {
     {kEditFichier, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY,
      WS_EX_CLIENTEDGE, 8, 40, 553, 21},
     {kButton5, L"Button", L"List Header", kButton, 0, 8, 184, 75, 25},
@@ -170,9 +174,10 @@ void MainWindow::Show(int show_command) {
 void MainWindow::CreateControls() {
   const auto instance =
       reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
-  for (const ControlSpec& spec : kControls) {
-    CreateWindowExW(spec.ex_style, spec.window_class, spec.text, spec.style, 0, 0, 0, 0, window_,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+  for (const ControlLayout& layout : kControls) {
+    CreateWindowExW(layout.ex_style, layout.window_class, layout.text, layout.style, 0, 0, 0, 0,
+                    window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance,
+                    nullptr);
   }
   // Enter at start presses "Corriger un fichier".
   focus_ = Control(kButtonCorrect);
@@ -185,18 +190,18 @@ void MainWindow::Layout() {
   HFONT font = CreateFontW(-MulDiv(8, int(dpi_), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
-  for (const ControlSpec& spec : kControls) {
-    HWND control = Control(spec.id);
+  for (const ControlLayout& layout : kControls) {
+    HWND control = Control(layout.id);
     if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    MoveWindow(control, Scale(spec.left), Scale(spec.top), Scale(spec.width), Scale(spec.height),
-               TRUE);
+    MoveWindow(control, Scale(layout.left), Scale(layout.top), Scale(layout.width),
+               Scale(layout.height), TRUE);
   }
   if (font) {
     if (font_) DeleteObject(font_);
     font_ = font;
   }
-  for (const ControlSpec& spec : kControls) {
-    if (spec.width == 0) FitLabel(Control(spec.id));
+  for (const ControlLayout& layout : kControls) {
+    if (layout.width == 0) FitLabel(Control(layout.id));
   }
   // After the font: a list box measures its lines anew when its font changes.
   for (const int list : {kListBox1, kListBox2})
@@ -448,7 +453,7 @@ void MainWindow::OnDrop(HDROP drop) {
 void MainWindow::ShowBox(const wchar_t* title, const std::string& text, UINT icon) {
   const bool busy = busy_;
   ShowBusy(false);  // the box waits for the user
-  MessageBoxW(window_, ToUtf16(text).c_str(), title, MB_OK | icon);
+  MessageBoxW(window_, Widen(text).c_str(), title, MB_OK | icon);
   ShowBusy(busy);
 }
 
@@ -524,15 +529,15 @@ void MainWindow::RunWhileRepainting(const std::function<void()>& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
-std::string MainWindow::FilePath() const { return ToUtf8(WindowText(Control(kEditFichier))); }
+std::string MainWindow::FilePath() const { return Narrow(WindowText(Control(kEditFichier))); }
 
 std::string MainWindow::Caption(header::ValueLabel label) const {
-  return ToUtf8(WindowText(LabelOf(label)));
+  return Narrow(WindowText(LabelOf(label)));
 }
 
 void MainWindow::SetCaption(header::ValueLabel label, const std::string& text) {
   HWND widget = LabelOf(label);
-  SetWindowTextW(widget, ToUtf16(text).c_str());
+  SetWindowTextW(widget, Widen(text).c_str());
   FitLabel(widget);
 }
 
@@ -541,7 +546,7 @@ void MainWindow::ClearLines(header::LineList list) {
 }
 
 void MainWindow::AddLine(header::LineList list, const std::string& line) {
-  const std::wstring text = ToUtf16(line);
+  const std::wstring text = Widen(line);
   SendMessageW(ListOf(list), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "winapp/controls.h"
-#include "winapp/text.h"
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ std::string Text(HWND window) {
   const LRESULT got =
       Ask(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return winapp::ToUtf8(text);
+  return platform::win32::Narrow(text);
 }
 
 std::string ListLine(HWND list, int index) {
@@ -95,13 +95,13 @@ std::string ListLine(HWND list, int index) {
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   const LRESULT got = Ask(list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return winapp::ToUtf8(text);
+  return platform::win32::Narrow(text);
 }
 
 std::string ClassOf(HWND window) {
   wchar_t name[256] = {};
   GetClassNameW(window, name, 256);
-  return winapp::ToUtf8(name);
+  return platform::win32::Narrow(name);
 }
 
 // What the test looks at in a control's style.
@@ -112,12 +112,12 @@ std::string Flags(HWND control, const std::string& window_class) {
   if (style & WS_TABSTOP) add("tabstop");
   if (!(style & WS_VISIBLE)) add("hidden");
   if (style & WS_DISABLED) add("disabled");
-  if (_wcsicmp(winapp::ToUtf16(window_class).c_str(), L"Button") == 0) {
+  if (_wcsicmp(platform::win32::Widen(window_class).c_str(), L"Button") == 0) {
     if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) add("default");
     if (style & BS_MULTILINE) add("multiline");
-  } else if (_wcsicmp(winapp::ToUtf16(window_class).c_str(), L"Edit") == 0) {
+  } else if (_wcsicmp(platform::win32::Widen(window_class).c_str(), L"Edit") == 0) {
     if (style & ES_READONLY) add("readonly");
-  } else if (_wcsicmp(winapp::ToUtf16(window_class).c_str(), L"ListBox") == 0) {
+  } else if (_wcsicmp(platform::win32::Widen(window_class).c_str(), L"ListBox") == 0) {
     if (style & LBS_SORT) add("sorted");
     add(("item-height=" + std::to_string(Ask(control, LB_GETITEMHEIGHT, 0, 0))).c_str());
   }
@@ -167,7 +167,7 @@ int DumpMain(HWND main) {
     std::printf("%s|%s|%ld,%ld,%ld,%ld|%s|%s\n", named.name, window_class.c_str(), box.left,
                 box.top, box.right - box.left, box.bottom - box.top,
                 Flags(control, window_class).c_str(), Text(control).c_str());
-    if (_wcsicmp(winapp::ToUtf16(window_class).c_str(), L"ListBox") == 0) {
+    if (_wcsicmp(platform::win32::Widen(window_class).c_str(), L"ListBox") == 0) {
       const LRESULT count = Ask(control, LB_GETCOUNT, 0, 0);
       for (int i = 0; i < count; ++i)
         std::printf("%s.%d|%s\n", named.name, i, ListLine(control, i).c_str());
@@ -223,7 +223,7 @@ int DumpBoxes(HWND main) {
       if (!IsWindowVisible(child)) continue;
       const std::string window_class = ClassOf(child);
       const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
-      const bool icon = _wcsicmp(winapp::ToUtf16(window_class).c_str(), L"Static") == 0 &&
+      const bool icon = _wcsicmp(platform::win32::Widen(window_class).c_str(), L"Static") == 0 &&
                         (style & SS_TYPEMASK) == SS_ICON;
       std::printf("  %s|%d|%s\n", window_class.c_str(), GetDlgCtrlID(child),
                   (icon ? "icon@" + ScreenBox(child) : Text(child)).c_str());
@@ -281,7 +281,7 @@ int wmain(int argc, wchar_t* argv[]) {
   const std::wstring verb = argc > 1 ? argv[1] : L"";
   if (verb.empty()) return DumpMain(main);
   if (verb == L"boxes") return DumpBoxes(main);
-  if (verb == L"click" && argc == 3) return Click(main, winapp::ToUtf8(argv[2]));
+  if (verb == L"click" && argc == 3) return Click(main, platform::win32::Narrow(argv[2]));
   if (verb == L"drop" && argc == 3) return Drop(main, argv[2]);
   std::fprintf(stderr, "usage: read_window.exe [boxes | click NAME | drop PATH]\n");
   return 2;

@@ -9,7 +9,7 @@
 
 #include "winapp/arguments.h"
 #include "winapp/placement.h"
-#include "winapp/text.h"
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ void Arguments() {
 }
 
 void Text() {
-  using winapp::ToUtf16;
-  using winapp::ToUtf8;
+  const auto ToUtf16 = platform::win32::Widen;
+  const auto ToUtf8 = platform::win32::Narrow;
   CHECK(ToUtf8(L"Cr\u00e9ation") == "Cr\xc3\xa9" "ation");
   CHECK(ToUtf16("Cr\xc3\xa9" "ation") == L"Cr\u00e9ation");
   CHECK(ToUtf8(L"\U0001F3A4") == "\xf0\x9f\x8e\xa4");  // outside the BMP: a surrogate pair
