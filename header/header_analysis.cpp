@@ -66,11 +66,6 @@ Analysis AnalyseHeader(CorrectionSession& s, std::uint64_t file_size, SizeFields
   ChunkReader reader(analysed);
   const MMCKINFO form = chunkio::DescendIntoWaveForm(reader);
   Analysis analysis;
-  if (fields == SizeFields::kInDs64) {
-    const std::uint64_t behind_form_type = reader.Position();
-    analysis.format = ReadSampleFormat(reader, form);
-    reader.Seek(behind_form_type);
-  }
   MMCKINFO data{};
   data.ckid = chunkio::kData;
   analysis.data_found =
@@ -91,6 +86,15 @@ Analysis AnalyseHeader(CorrectionSession& s, std::uint64_t file_size, SizeFields
   reader.Close();
   s.RepaintPending();
   return analysis;
+}
+
+SampleFormat FindSampleFormat(CorrectionSession& s, std::uint64_t file_size) {
+  const AnalysedFile analysed = s.Analysed(file_size);
+  ChunkReader reader(analysed);
+  const MMCKINFO form = chunkio::DescendIntoWaveForm(reader);
+  const SampleFormat format = ReadSampleFormat(reader, form);
+  reader.Close();
+  return format;
 }
 
 void CheckBeforeDataSize(CorrectionSession& s, const Analysis& analysis, std::uint64_t file_size) {

@@ -26,13 +26,16 @@ struct SampleFormat {
 struct Analysis {
   bool data_found = false;
   bool info_past_end = false;  // the INFO list found reaches past the end of the file
-  SampleFormat format;         // read for kInDs64 only
 };
 
 // Measures with `file_size`, the size the correction took when it opened the file: both size
 // fields are computed from that one measurement, so they agree with each other and with the
 // labels whatever the file does meanwhile (see CorrectionSession::RequireSize).
 Analysis AnalyseHeader(CorrectionSession& session, std::uint64_t file_size, SizeFields fields);
+
+// The format chunk's sample layout, found through the chunks as their sizes stand now: one
+// behind the audio is reached only once the data size is right.
+SampleFormat FindSampleFormat(CorrectionSession& session, std::uint64_t file_size);
 
 // The checks before the data size is written: a data chunk was found, its INFO list is whole,
 // the data size is not negative, and the file still has the size the sizes were computed from.

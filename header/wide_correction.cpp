@@ -55,12 +55,11 @@ void CorrectWideFile(CorrectionSession& s, std::uint64_t file_size) {
   CheckBeforeDataSize(s, second, file_size);
   const std::int64_t data_size = s.Number(ValueLabel::kData);
   WriteSize64(s, "data size", chunkio::kDs64DataSizeOffset, data_size);
-  if (second.format.countable) {
-    WriteSize64(s, "sample count", chunkio::kDs64SampleCountOffset,
-                data_size / second.format.block_align);
-  }
   s.WriteSizeField("data size field", s.Number(ValueLabel::kOffsetData) - 4,
                    s.Caption(ValueLabel::kDataHex));
+  // Counted last: the format is looked for through the data chunk as now written.
+  if (const SampleFormat format = FindSampleFormat(s, file_size); format.countable)
+    WriteSize64(s, "sample count", chunkio::kDs64SampleCountOffset, data_size / format.block_align);
   s.Finish();
 }
 

@@ -113,8 +113,8 @@ TEST(WideCorrection, NamesEveryFieldItWrites) {
   EXPECT_EQ(changes, (std::vector<FieldChange>{{"RIFF size field", "4294967295", "4294967295"},
                                                {"RIFF size", "0", "1072"},
                                                {"data size", "0", "1000"},
-                                               {"sample count", "0", "500"},
-                                               {"data size field", "4294967295", "4294967295"}}));
+                                               {"data size field", "4294967295", "4294967295"},
+                                               {"sample count", "0", "500"}}));
 }
 
 // The sample count is the data size over the block size for PCM and IEEE float audio, plain or
@@ -158,6 +158,34 @@ TEST(WideCorrection, SampleCountOnlyForPcmAndFloat) {
     MemoryView view(path);
     ASSERT_TRUE(header::CorrectFile(view)) << row.name;
     EXPECT_EQ(fixtures::GetLe64(fixtures::ReadFile(path), kDs64Samples), row.samples) << row.name;
+  }
+}
+
+// A format chunk behind the audio is reached only through the data chunk's size: the sample
+// count is counted in the repair that corrects that size (a second repair once did it), whatever
+// the stale size skipped.
+TEST(WideCorrection, SampleCountFromAFormatBehindTheAudio) {
+  Riff riff;
+  riff.Chunk("ds64", Bytes(28, 0)).Chunk("data", fixtures::Samples(1000));
+  riff.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16));
+  const Bytes good = fixtures::Wide(riff.Build(), 2);
+  constexpr std::size_t kFieldHere = 52;  // the data header right behind ds64
+  const std::function<void(Bytes&)> damages[] = {
+      [](Bytes& b) { Ds64(b, 0, 0, 0); },
+      [](Bytes& b) { Ds64(b, 0, std::uint64_t{1} << 40, 0); },
+      [](Bytes& b) {  // a size in the 32-bit field itself, not the sign of one in ds64
+        Ds64(b, 0, 0, 0);
+        fixtures::SetLe32(b, kFieldHere, 0x7FFFFFFF);
+      },
+  };
+  fixtures::TempDir dir;
+  for (std::size_t i = 0; i < std::size(damages); ++i) {
+    Bytes damaged = good;
+    damages[i](damaged);
+    const std::string path = dir.Write("f.wav", damaged);
+    MemoryView view(path);
+    ASSERT_TRUE(header::CorrectFile(view)) << i;
+    EXPECT_TRUE(fixtures::ReadFile(path) == good) << i;
   }
 }
 
