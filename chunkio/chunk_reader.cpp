@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chunkio/next_chunk.h"
+
 namespace chunkio {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 8;
 constexpr std::size_t kTypeBytes = 4;
-constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
 // RIFF and LIST chunks carry a type code; so does the RF64/BW64 form at the start of a file.
 bool HasType(FOURCC id, std::uint64_t at) {
@@ -94,7 +95,6 @@ void ChunkReader::Close() {
   source_ = nullptr;
   ds64_.reset();
   ahead_.reset();
-  ahead_size_ = 0;
 }
 
 bool ChunkReader::ReadHeader(std::uint64_t at, Header& header) {
@@ -119,7 +119,11 @@ bool ChunkReader::ReadHeader(std::uint64_t at, Header& header) {
   record.dwDataOffset = static_cast<std::uint32_t>(std::min<std::uint64_t>(data_offset, UINT32_MAX));
   record.data_offset64 = data_offset;
   record.size64 = TrueSize(at, record.ckid, record.cksize);
-  header.next = ChunkEnd64(data_offset, record.size64);
+  // An odd chunk whose writer left the pad byte out leads right behind its data.
+  header.next = NextChunkAt(data_offset, record.size64, [this](std::uint64_t place) {
+    std::uint8_t next[kHeaderBytes];
+    return source_->ReadAt(place, next) == kHeaderBytes && IsWholeChunkHeader(next, place, source_->Size());
+  });
   // An empty chunk: the next header follows at once, as in a run of zero bytes.
   empty_chunk_end_ = (record.size64 == 0 && !typed) ? header_end : UINT64_MAX;
   return true;
@@ -129,18 +133,10 @@ bool ChunkReader::ReadHeaderBytes(std::uint64_t at, std::span<std::uint8_t> out)
   const bool back_to_back = at == empty_chunk_end_;
   if (!back_to_back) return source_->ReadAt(at, out) == out.size();
 
-  const bool cached = at >= ahead_start_ && at + out.size() <= ahead_start_ + ahead_size_;
-  if (!cached) {
-    if (!ahead_) ahead_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAheadBytes);
-    // Never asks for bytes beyond the end: a read there costs a call that returns nothing.
-    const std::uint64_t end = source_->Size();
-    const std::uint64_t left = end > at ? end - at : 0;
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBytes, left));
-    ahead_size_ = source_->ReadAt(at, {ahead_.get(), wanted});
-    ahead_start_ = at;
-    if (ahead_size_ < out.size()) return false;
-  }
-  std::memcpy(out.data(), ahead_.get() + (at - ahead_start_), out.size());
+  if (!ahead_) ahead_ = std::make_unique<BlockReader>(*source_);
+  const std::uint8_t* bytes = ahead_->Forward(at, out.size());
+  if (!bytes) return false;
+  std::memcpy(out.data(), bytes, out.size());
   return true;
 }
 

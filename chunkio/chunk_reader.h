@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "chunkio/block_reader.h"
 #include "chunkio/byte_source.h"
 #include "chunkio/ds64.h"
 #include "chunkio/fourcc.h"
@@ -100,9 +101,7 @@ class ChunkReader {
 
   // Read-ahead, used only while a walk steps from one empty chunk to the next header (a run of
   // zero bytes, such as silence read as headers); an ordinary walk reads each header alone.
-  std::unique_ptr<std::uint8_t[]> ahead_;  // allocated, not zeroed, on first use
-  std::size_t ahead_size_ = 0;             // bytes of it that hold the file's
-  std::uint64_t ahead_start_ = 0;
+  std::unique_ptr<BlockReader> ahead_;  // made on first use
   std::uint64_t empty_chunk_end_ = UINT64_MAX;
 };
 

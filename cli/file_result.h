@@ -32,7 +32,7 @@ struct SizeReport {
 
   bool AnyChanged() const {
     for (const header::FieldChange& field : fields)
-      if (field.before != field.after) return true;
+      if (field.Changed()) return true;
     return false;
   }
 };

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 
@@ -23,18 +22,16 @@ std::string Key(const std::string& field) {
   return key;
 }
 
-// Sizes come as decimal text and become numbers; identifiers ("RF64") stay text.
-Json Value(const std::string& text) {
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (!text.empty() && error == std::errc() && end == text.data() + text.size()) return number;
-  return text;
+// Sizes are numbers, identifiers ("RF64") text.
+Json Value(header::FieldKind kind, std::uint64_t value) {
+  if (kind == header::FieldKind::kIdentifier) return header::FieldValueText(kind, value);
+  return value;
 }
 
 void AddFields(Json& object, const SizeReport& sizes) {
   object["file_size"] = sizes.file_size;
   for (const header::FieldChange& field : sizes.fields)
-    object[Key(field.field)] = Json{{"old", Value(field.before)}, {"new", Value(field.after)}};
+    object[Key(field.field)] = Json{{"old", Value(field.kind, field.before)}, {"new", Value(field.kind, field.after)}};
 }
 
 void AddSizes(Json& object, const SizeReport& sizes) {

@@ -7,7 +7,10 @@ namespace {
 std::vector<std::string> Changes(const SizeReport& sizes) {
   std::vector<std::string> changes;
   for (const header::FieldChange& field : sizes.fields) {
-    if (field.before != field.after) changes.push_back(field.field + ' ' + field.before + " -> " + field.after);
+    if (field.Changed()) {
+      changes.push_back(field.field + ' ' + header::FieldValueText(field.kind, field.before) + " -> " +
+                        header::FieldValueText(field.kind, field.after));
+    }
   }
   return changes;
 }

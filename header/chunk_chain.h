@@ -1,55 +1,91 @@
 #pragma once
-// Whether the bytes behind a data chunk are chunks of their own: markers ("cue "), their names
-// (LIST "adtl"), tags (LIST "INFO", "id3 "), XMP, peak levels and the like, which recorders and
-// editors write behind the audio. A repair must leave such chunks outside the audio.
+// Chains of whole chunks, as recorders and editors write them behind the audio (markers and
+// their names, tags, XMP, peak levels...), and the bytes that may end a file behind such chunks
+// without being audio. Every rule about where the audio ends walks chains with this one walker;
+// the step from a chunk to the next is chunkio::NextChunkAt, as in the chunk reader.
 
 #include <cstdint>
+#include <functional>
 
-#include "chunkio/byte_source.h"
-#include "chunkio/chunk_reader.h"
+#include "chunkio/block_reader.h"
 #include "chunkio/fourcc.h"
 
 namespace header {
 
-// More chunks than any real file keeps behind its audio; a longer chain is not taken as one, so
-// the look stays bounded whatever the bytes.
-inline constexpr int kMaxChunksBehindData = 1024;
+// More chunks than any real file keeps in its RIFF chunk; a longer chain is not taken as one,
+// so every walk stays bounded whatever the bytes.
+inline constexpr int kMaxChunksInChain = 1024;
 
-// True when whole chunks follow one another from `from` to `to` exactly: each 8-byte header lies
-// before `to` and has a printable identifier, the next header starts right behind the chunk's
-// data and its pad byte, and the last chunk's data ends at `to` (its pad byte may be missing).
-// At least one chunk and at most `max_chunks`. `header_at(at)` gives the 8 header bytes at `at`,
-// or nullptr when they cannot be read.
-template <typename HeaderAt>
-bool ChunksChainTo(std::uint64_t from, std::uint64_t to, int max_chunks, HeaderAt header_at) {
-  constexpr std::uint64_t kHeaderBytes = 8;
-  std::uint64_t at = from;
-  for (int chunks = 1; chunks <= max_chunks; ++chunks) {
-    if (at >= to || to - at < kHeaderBytes) return false;
-    const std::uint8_t* header = header_at(at);
-    if (!header || !chunkio::IsPrintableFourCC(chunkio::LoadLe32(header))) return false;
-    const std::uint32_t size = chunkio::LoadLe32(header + 4);
-    const std::uint64_t data_end = at + kHeaderBytes + size;
-    if (data_end > to) return false;
-    const std::uint64_t next = chunkio::ChunkEnd(at + kHeaderBytes, size);
-    if (data_end == to || next == to) return true;
-    at = next;
+// The looks for chunks at the end of a file never reach further back than this in front of the
+// bytes that end it: chunks behind the audio are a few KiB.
+inline constexpr std::uint64_t kLastMiB = 1024 * 1024;
+
+// A few writers pad a file with zero bytes right behind the audio. So many are taken as such
+// padding where a stated data size says the audio ends; a longer run may be silence.
+inline constexpr std::uint64_t kMaxZeroPadding = 64 * 1024;
+
+// An ID3v1 tag, which some taggers append to any file: "TAG" and 125 bytes of fields.
+inline constexpr std::uint64_t kId3v1TagBytes = 128;
+
+// The bytes that end a file and are never audio, once a whole chunk lies in front of them:
+// zero bytes, however many (silence never sits behind a chunk: the disk's clusters, a recorder
+// that made its file large beforehand), then possibly an ID3v1 tag.
+class FileEnd {
+ public:
+  // The zero bytes are looked for no further back than `floor` (the audio's start).
+  FileEnd(chunkio::BlockReader& blocks, std::uint64_t floor) : blocks_(blocks), floor_(floor) {}
+
+  std::uint64_t Size() const { return blocks_.Size(); }
+  // Where the ID3v1 tag that ends the file starts; the file's size when it has none.
+  std::uint64_t TagAt();
+  // Where the zero bytes in front of the tag (or of the end) start. Reads backwards as far as
+  // they go, once.
+  std::uint64_t ZerosAt();
+
+  // Whether only never-audio bytes follow `at`: reads forwards as far as the zeros go.
+  bool NeverAudioFrom(std::uint64_t at);
+  // The same, from what ZerosAt found: for a look that tries many places.
+  bool IsNeverAudioStart(std::uint64_t at) {
+    return at == Size() || (at >= ZerosAt() && at <= TagAt());
   }
-  return false;
-}
 
-// Zero bytes that end a file behind its chunks: writers that pad a file to a block size leave
-// them. At most this many are taken as padding; a longer run of zeros may be silence.
-inline constexpr std::uint64_t kMaxZeroTail = 64 * 1024;
+ private:
+  chunkio::BlockReader& blocks_;
+  const std::uint64_t floor_;
+  std::uint64_t tag_at_ = UINT64_MAX;    // not looked for yet
+  std::uint64_t zeros_at_ = UINT64_MAX;  // not looked for yet
+};
 
-// True when the bytes from `from` to the end of `file` are nothing, or whole chunks following
-// one another exactly (each 8-byte header wholly in the file with a printable identifier, the
-// next header right behind the chunk's data and its pad byte, the last chunk's pad byte may be
-// missing, at most kMaxChunksBehindData of them), either of them possibly followed by at most
-// kMaxZeroTail zero bytes up to the end of the file.
-bool OnlyChunksBehind(const chunkio::ByteSource& file, std::uint64_t from);
+// One whole chunk a walk passed.
+struct ChainLink {
+  std::uint64_t at;    // its header
+  chunkio::FOURCC id;
+  std::uint64_t size;  // its data bytes
+  chunkio::FOURCC list_type;  // a LIST chunk's type, else 0
+};
 
-// True when the bytes from `from` to the end of `file` are all zero and at most kMaxZeroTail.
-bool IsZeroTail(const chunkio::ByteSource& file, std::uint64_t from);
+struct ChainWalk {
+  int chunks = 0;  // whole chunks, one behind another
+  // Where the chain stops: behind the last chunk and its pad byte (the file's end when the pad
+  // byte is missing there), and the same without the pad byte.
+  std::uint64_t end = 0;
+  std::uint64_t unpadded_end = 0;
+  bool too_long = false;  // stopped at kMaxChunksInChain chunks, not at the chain's end
+
+  bool EndsAt(std::uint64_t at) const { return !too_long && (end == at || unpadded_end == at); }
+};
+
+// A chunk whose size the walk takes from elsewhere than its header (the data chunk: the size
+// being judged, or an RF64 file's size from ds64).
+struct KnownSize {
+  std::uint64_t at = UINT64_MAX;  // its header
+  std::uint64_t size = 0;
+};
+
+// Walks whole chunks from `from` while each has a printable identifier and ends by `limit`;
+// `visit` sees each one.
+ChainWalk WalkChain(chunkio::BlockReader& blocks, std::uint64_t from, std::uint64_t limit,
+                    const std::function<void(const ChainLink&)>& visit = {},
+                    KnownSize known = {});
 
 }  // namespace header

@@ -1,5 +1,6 @@
 #include "header/correction_session.h"
 
+#include <algorithm>
 #include <array>
 
 #include "chunkio/ds64.h"
@@ -14,16 +15,8 @@ WaveFile::Mode FileMode(CorrectionMode mode) {
   return mode == CorrectionMode::kDryRun ? WaveFile::Mode::kDryRun : WaveFile::Mode::kUpdate;
 }
 
-std::string FieldText(FieldKind kind, std::span<const std::uint8_t> bytes) {
-  switch (kind) {
-    case FieldKind::kSize32:
-      return std::to_string(chunkio::LoadLe32(bytes.data()));
-    case FieldKind::kSize64:
-      return std::to_string(chunkio::LoadLe64(bytes.data()));
-    case FieldKind::kIdentifier:
-      break;
-  }
-  return chunkio::FourCCChars(chunkio::LoadLe32(bytes.data()));
+std::uint64_t FieldValue(FieldKind kind, std::span<const std::uint8_t> bytes) {
+  return kind == FieldKind::kSize64 ? chunkio::LoadLe64(bytes.data()) : chunkio::LoadLe32(bytes.data());
 }
 
 }  // namespace
@@ -36,7 +29,8 @@ CorrectionSession::CorrectionSession(HeaderView& view, CorrectionMode mode,
 }
 
 CorrectionSession::~CorrectionSession() {
-  if (keep_open_for_) *keep_open_for_ = file_.Release();
+  // A file nothing was written to needs no sync.
+  if (keep_open_for_ && wrote_any_) *keep_open_for_ = file_.Release();
 }
 
 void CorrectionSession::ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer) {
@@ -64,14 +58,16 @@ std::int64_t CorrectionSession::Number(ValueLabel label) const {
 
 void CorrectionSession::WriteField(const char* field, FieldKind kind, std::uint64_t position,
                                    std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> before(bytes.size());
+  ReadExact(position, before);
+  if (changes_ && field)
+    changes_->push_back({field, kind, FieldValue(kind, before), FieldValue(kind, bytes)});
+  // A file that holds its values already keeps its times: nothing is written, nothing synced.
+  if (std::equal(before.begin(), before.end(), bytes.begin())) return;
   head_.Drop();
   file_.CheckStillAt(path_);
-  if (changes_ && field) {
-    std::vector<std::uint8_t> before(bytes.size());
-    file_.ReadExact(position, before);
-    changes_->push_back({field, FieldText(kind, before), FieldText(kind, bytes)});
-  }
   file_.WriteExact(position, bytes);
+  wrote_any_ = true;
 }
 
 void CorrectionSession::WriteSizeField(const char* field, std::int64_t position,
@@ -83,8 +79,13 @@ void CorrectionSession::WriteSizeField(const char* field, std::int64_t position,
 void CorrectionSession::Finish() {
   // A repair reported while its bytes sit in the page cache would be lost to a power cut. The
   // sync may take seconds (a slow stick, a network share): the view keeps its window painting.
-  if (mode_ == CorrectionMode::kWrite) view_.RunWhileRepainting([this] { file_.SyncData(); });
+  if (mode_ == CorrectionMode::kWrite && wrote_any_) view_.RunWhileRepainting([this] { file_.SyncData(); });
   if (!keep_open_for_) file_.Close();
+}
+
+std::string FieldValueText(FieldKind kind, std::uint64_t value) {
+  if (kind == FieldKind::kIdentifier) return chunkio::FourCCChars(static_cast<chunkio::FOURCC>(value));
+  return std::to_string(value);
 }
 
 std::vector<std::uint8_t> Le64Bytes(std::uint64_t value) {

@@ -14,9 +14,6 @@
 
 namespace header {
 
-// How a written field's old and new bytes read as text.
-enum class FieldKind { kSize32, kSize64, kIdentifier };
-
 class CorrectionSession {
  public:
   CorrectionSession(HeaderView& view, CorrectionMode mode, std::vector<FieldChange>* changes);
@@ -46,14 +43,19 @@ class CorrectionSession {
   void RepaintPending() { view_.RepaintPending(); }
 
   // Writes `bytes` at `position` into the file that was analysed, after checking that the path
-  // still names it. A null `field` is not recorded as a change (filler bytes).
+  // still names it, unless the file holds them already. A null `field` is not recorded as a
+  // change (filler bytes).
   void WriteField(const char* field, FieldKind kind, std::uint64_t position,
                   std::span<const std::uint8_t> bytes);
 
   // A 32-bit size field from its size-field text, as a value label shows it.
   void WriteSizeField(const char* field, std::int64_t position, const std::string& size_field_text);
 
-  // The repair is on the disk (for kWrite) and the file closed, or kept open (KeepOpenFor).
+  // Whether any byte was written (in a dry run: would have been).
+  bool WroteAny() const { return wrote_any_; }
+
+  // What was written is on the disk (for kWrite; nothing to sync when nothing was written) and
+  // the file closed, or kept open (KeepOpenFor).
   void Finish();
 
   // kWriteUnsynced: the file is not closed; when the session ends, `*file` receives it, open,
@@ -69,6 +71,7 @@ class CorrectionSession {
   HeadBlock head_;
   std::vector<FieldChange>* changes_;
   platform::File* keep_open_for_ = nullptr;
+  bool wrote_any_ = false;
 };
 
 // A value's bytes as a little-endian field stores them.

@@ -58,10 +58,6 @@ std::string SizeFieldText(std::int64_t value, SizeFields fields) {
 }  // namespace
 
 Analysis AnalyseHeader(CorrectionSession& s, std::uint64_t file_size, SizeFields fields) {
-  s.Show(ValueLabel::kSize, SizeText(file_size));
-  s.Show(ValueLabel::kRiff, DecimalText(s.Number(ValueLabel::kSize) - 8));
-  s.Show(ValueLabel::kRiffHex, SizeFieldText(s.Number(ValueLabel::kRiff), fields));
-
   const AnalysedFile analysed = s.Analysed(file_size);
   ChunkReader reader(analysed);
   const MMCKINFO form = chunkio::DescendIntoWaveForm(reader);
@@ -70,9 +66,20 @@ Analysis AnalyseHeader(CorrectionSession& s, std::uint64_t file_size, SizeFields
   data.ckid = chunkio::kData;
   analysis.data_found =
       reader.Descend(data, &form, chunkio::MMIO_FINDCHUNK) == chunkio::ChunkResult::kOk;
+  AudioExtent extent{};
+  if (analysis.data_found) extent = MeasureAudio(analysed, reader, form, data);
+  reader.Close();
+
+  s.Show(ValueLabel::kSize, SizeText(file_size));
+  // A RIFF chunk whole as its size states it keeps that size (zero bytes or a tag may follow it).
+  if (analysis.data_found && extent.riff_whole) {
+    s.Show(ValueLabel::kRiff, SizeText(form.size64));
+  } else {
+    s.Show(ValueLabel::kRiff, DecimalText(s.Number(ValueLabel::kSize) - 8));
+  }
+  s.Show(ValueLabel::kRiffHex, SizeFieldText(s.Number(ValueLabel::kRiff), fields));
   if (analysis.data_found) {
     s.Show(ValueLabel::kOffsetData, SizeText(data.data_offset64));
-    const AudioExtent extent = MeasureAudio(analysed, reader, form, data);
     analysis.info_past_end = extent.info && extent.info->past_end;
     s.Show(ValueLabel::kInfoChunk, SizeText(extent.info ? extent.info->whole_size : 0));
     s.Show(ValueLabel::kData, SizeText(extent.data_size));
@@ -83,7 +90,6 @@ Analysis AnalyseHeader(CorrectionSession& s, std::uint64_t file_size, SizeFields
     s.Show(ValueLabel::kData, "0");
   }
   s.Show(ValueLabel::kDataHex, SizeFieldText(s.Number(ValueLabel::kData), fields));
-  reader.Close();
   s.RepaintPending();
   return analysis;
 }

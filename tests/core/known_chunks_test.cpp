@@ -51,6 +51,21 @@ Bytes Repeat(const Bytes& part, int times) {
   return out;
 }
 
+// The look reads its MiB and the zero bytes in front of it, give or take a block.
+constexpr std::uint64_t kMostRead = header::kLastMiB + 2 * chunkio::BlockReader::kBlockBytes;
+
+std::uint64_t ZerosAtTheEnd(const Bytes& file) {
+  std::uint64_t zeros = 0;
+  while (zeros < file.size() && file[file.size() - 1 - zeros] == 0) ++zeros;
+  return zeros;
+}
+
+std::optional<std::uint64_t> Find(const fixtures::MemorySource& source) {
+  chunkio::BlockReader blocks(source);
+  header::FileEnd end(blocks, kDataOffset);
+  return header::FindKnownChunksAtEnd(blocks, end, kDataOffset);
+}
+
 struct Case {
   const char* name;
   std::size_t audio;
@@ -77,7 +92,15 @@ const Case kCases[] = {
     // The search reads the window backwards in blocks; chains and zeros cross their edges.
     {"many_chunks_across_blocks", 1000, Repeat(ChunkBytes("cue ", 28), 3000), 1000},
     {"zeros_across_blocks", 1000, Concat({ChunkBytes("cue ", 28), Bytes(65000, 0)}), 1000},
-    {"more_zeros_than_padding", 1000, Concat({ChunkBytes("cue ", 28), Bytes(70000, 0)}), std::nullopt},
+    // Zero bytes behind a chunk are never audio, however many.
+    {"any_number_of_zeros", 1000, Concat({ChunkBytes("cue ", 28), Bytes(200000, 0)}), 1000},
+    {"id3v1_tag_behind", 1000, Concat({ChunkBytes("cue ", 28), Bytes{'T', 'A', 'G'}, Bytes(125, 'a')}), 1000},
+    {"zeros_then_id3v1_tag", 1000,
+     Concat({ChunkBytes("cue ", 28), Bytes(3000, 0), Bytes{'T', 'A', 'G'}, Bytes(125, 0)}), 1000},
+    // A writer that left the pad byte out: the chain goes on right behind the odd chunk's data,
+    // at an odd distance from the audio's start.
+    {"unpadded_odd_chunk_inside", 1000, Concat({ChunkBytes("iXML", 69, false), ChunkBytes("cue ", 28)}), 1000},
+    {"unpadded_odd_list_then_id3", 1000, Concat({ChunkBytes("LIST", 41, false), ChunkBytes("id3 ", 64)}), 1000},
     // A window whose first byte lies an odd distance behind the data: chunks there are no tail.
     {"odd_distance_at_the_window_start", 1001, ChunkBytes("JUNK", kMiB - 8), std::nullopt},
     {"starts_before_the_last_mib", 1000, ChunkBytes("JUNK", kMiB), std::nullopt},
@@ -92,14 +115,14 @@ TEST_P(KnownChunks, FoundExactlyWhereTheyStart) {
   Bytes file = FileOf(c.audio, c.tail);
   if (std::string(c.name) == "last_chunk_cut_off") file.resize(file.size() - 3);
   const fixtures::MemorySource source(file);
-  const auto found = header::FindKnownChunksAtEnd(source, kDataOffset);
+  const auto found = Find(source);
   if (c.found) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(*found - kDataOffset, *c.found);
   } else {
     EXPECT_FALSE(found.has_value()) << "at " << (found ? *found - kDataOffset : 0);
   }
-  EXPECT_LE(source.bytes_read, header::kKnownChunksWindow);
+  EXPECT_LE(source.bytes_read, kMostRead + ZerosAtTheEnd(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, KnownChunks, ::testing::ValuesIn(kCases),
@@ -112,7 +135,7 @@ TEST(KnownChunksInAudio, RandomBytesNeverChain) {
     Bytes file = FileOf(0, {});
     for (int i = 0; i < 256 * 1024; ++i) file.push_back(static_cast<std::uint8_t>(random()));
     const fixtures::MemorySource source(file);
-    EXPECT_FALSE(header::FindKnownChunksAtEnd(source, kDataOffset).has_value()) << round;
+    EXPECT_FALSE(Find(source).has_value()) << round;
   }
 }
 
@@ -125,9 +148,9 @@ TEST(KnownChunksInAudio, ALongFalseChainStaysCheap) {
   tail.push_back(0x81);
   const fixtures::MemorySource source(FileOf(1000, tail));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(header::FindKnownChunksAtEnd(source, kDataOffset).has_value());
+  EXPECT_FALSE(Find(source).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_LE(source.bytes_read, header::kKnownChunksWindow);
+  EXPECT_LE(source.bytes_read, kMostRead);
 }
 
 }  // namespace

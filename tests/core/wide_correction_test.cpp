@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "header/correction.h"
+#include "chunkio/fourcc.h"
 #include "header/errors.h"
 #include "header/header_view.h"
 #include "support/riff_builder.h"
@@ -110,11 +111,12 @@ TEST(WideCorrection, NamesEveryFieldItWrites) {
   MemoryView view(dir.Write("f.wav", file));
   std::vector<FieldChange> changes;
   ASSERT_TRUE(header::CorrectFile(view, header::CorrectionMode::kDryRun, &changes));
-  EXPECT_EQ(changes, (std::vector<FieldChange>{{"RIFF size field", "4294967295", "4294967295"},
-                                               {"RIFF size", "0", "1072"},
-                                               {"data size", "0", "1000"},
-                                               {"data size field", "4294967295", "4294967295"},
-                                               {"sample count", "0", "500"}}));
+  using header::FieldKind;
+  EXPECT_EQ(changes, (std::vector<FieldChange>{{"RIFF size field", FieldKind::kSize32, 0xFFFFFFFF, 0xFFFFFFFF},
+                                               {"RIFF size", FieldKind::kSize64, 0, 1072},
+                                               {"data size", FieldKind::kSize64, 0, 1000},
+                                               {"data size field", FieldKind::kSize32, 0xFFFFFFFF, 0xFFFFFFFF},
+                                               {"sample count", FieldKind::kSize64, 0, 500}}));
 }
 
 // The sample count is the data size over the block size for PCM and IEEE float audio, plain or
@@ -273,7 +275,8 @@ TEST(PastFourGiB, RiffWithRoomBecomesRf64) {
   Ds64(expected, size - 8, size - 80, (size - 80) / 4);
   EXPECT_TRUE(ReadAt(path, 0, head.size()) == expected);
   EXPECT_EQ(std::filesystem::file_size(path), size);
-  EXPECT_EQ(changes.front(), (FieldChange{"form", "RIFF", "RF64"}));
+  EXPECT_EQ(changes.front(), (FieldChange{"form", header::FieldKind::kIdentifier, chunkio::kRiff,
+                                          chunkio::MakeFourCC('R', 'F', '6', '4')}));
 
   // Corrected again as the RF64 file it now is: nothing changes.
   std::vector<FieldChange> again;

@@ -1,0 +1,53 @@
+#pragma once
+// A stretch of a source held in memory, for the looks that read many small pieces of the same
+// bytes: chunk headers one behind another, the end of a file read backwards, runs of zero bytes.
+// Every such look goes through one of these, so a byte is read from the source once per look.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "chunkio/byte_source.h"
+
+namespace chunkio {
+
+class BlockReader {
+ public:
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  // The most bytes one call asks for: a chunk header with its type code, and a little more.
+  static constexpr std::size_t kLargestPiece = 16;
+
+  explicit BlockReader(const ByteSource& source) : source_(source), size_(source.Size()) {}
+
+  std::uint64_t Size() const { return size_; }
+  const ByteSource& Source() const { return source_; }
+
+  // The `n` (at most kLargestPiece) bytes at `at`, or nullptr when the source does not give
+  // them all. A walk forward: what is not held is read as the block that starts at `at`.
+  const std::uint8_t* Forward(std::uint64_t at, std::size_t n);
+
+  // The same for a walk backward that goes no further back than `floor`: what is not held is
+  // read as the block that ends behind these bytes, keeping what it shares with the block held,
+  // so a backward pass reads each byte once.
+  const std::uint8_t* Backward(std::uint64_t at, std::size_t n, std::uint64_t floor);
+
+  // Where the run of zero bytes that starts at `from` ends, at `to` at the latest: reads only
+  // as far as the zeros go.
+  std::uint64_t ZerosEnd(std::uint64_t from, std::uint64_t to);
+  // Where the run of zero bytes that ends at `to` starts, at `floor` at the earliest.
+  std::uint64_t ZerosStart(std::uint64_t to, std::uint64_t floor);
+
+ private:
+  bool Holds(std::uint64_t at, std::size_t n) const {
+    return at >= start_ && at <= stop_ && n <= stop_ - at;
+  }
+  bool Load(std::uint64_t start, std::uint64_t stop);
+
+  const ByteSource& source_;
+  const std::uint64_t size_;
+  std::unique_ptr<std::uint8_t[]> bytes_;  // allocated, not zeroed, on first use
+  std::uint64_t start_ = 0;                // the source's bytes [start_, stop_) are held
+  std::uint64_t stop_ = 0;
+};
+
+}  // namespace chunkio
