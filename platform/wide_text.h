@@ -18,8 +18,11 @@ std::string Narrow(std::wstring_view text);
 // How many bytes at the end of `text` start a character that is not whole yet (0 to 3).
 std::size_t IncompleteTail(std::string_view text);
 
-// A path for the Win32 calls. One as long as MAX_PATH or longer gets its \\?\ form (a full
-// path with backslashes only), the only one those calls take past MAX_PATH.
+// A path for the Win32 calls. It gets its \\?\ form (a full path with backslashes only) when
+// its full path nears MAX_PATH, which only that form passes, or when one of its names ends in
+// a dot or a space, which Windows drops from a name in any other form: a folder "Takes." beside
+// "Takes" and a file "x.wav." are then reached as named. A path in the \\?\ form (or //?/) is
+// taken as it stands; one in the \\.\ form (or //./) becomes \\?\ when it needs to.
 std::wstring WidePath(const std::string& path);
 
 }  // namespace platform::win32

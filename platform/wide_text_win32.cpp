@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform::win32 {
 namespace {
 
@@ -69,6 +72,107 @@ void Encode(char32_t point, std::string& out) {
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// \\?\ (mark '?') or \\.\ (mark '.'), with either separator in each place: Windows reads them alike.
+bool IsDeviceForm(std::wstring_view path, wchar_t mark) {
+  return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == mark &&
+         IsSeparator(path[3]);
+}
+
+// The names of `path`, from `from` on; empty ones (doubled separators) left out.
+std::vector<std::wstring_view> Names(std::wstring_view path, std::size_t from = 0) {
+  std::vector<std::wstring_view> names;
+  while (from < path.size()) {
+    std::size_t end = from;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end > from) names.push_back(path.substr(from, end - from));
+    from = end + 1;
+  }
+  return names;
+}
+
+bool IsDriveLetter(std::wstring_view path) {
+  return path.size() >= 2 && path[1] == L':' && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+}
+
+// Where the names of `path` start: behind a drive ("C:"), a server's share ("\\server\share")
+// or a device ("\\.\C:"), whose own parts are no names of folders or files.
+std::size_t FirstNameAt(std::wstring_view path) {
+  if (IsDriveLetter(path)) return 2;
+  if (path.size() < 2 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return 0;
+  std::size_t at = 2;
+  for (int part = 0; part < 2 && at < path.size(); ++part) {  // server and share, or "." and the device
+    while (at < path.size() && !IsSeparator(path[at])) ++at;
+    if (part == 0) ++at;
+  }
+  return at;
+}
+
+bool NameEndsInDotOrSpace(std::wstring_view path) {
+  for (const std::wstring_view name : Names(path, FirstNameAt(path))) {
+    if (name != L"." && name != L".." && (name.back() == L'.' || name.back() == L' ')) return true;
+  }
+  return false;
+}
+
+// GetFullPathNameW's answer; empty when it has none.
+std::wstring FullPath(const std::wstring& path) {
+  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  while (size != 0) {
+    std::wstring full(size, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (written == 0) break;
+    if (written < size) {
+      full.resize(written);
+      return full;
+    }
+    size = written;  // the current folder changed meanwhile: again with the size asked now
+  }
+  return {};
+}
+
+// The full path as GetFullPathNameW makes it, but with each name kept whole: that call drops
+// the trailing dots and spaces this path's names need. "." and ".." are resolved here, as the
+// \\?\ form would take them for names.
+std::wstring FullPathKeepingNames(const std::wstring& path) {
+  const std::size_t names_at = FirstNameAt(path);
+  std::wstring full;
+  if (names_at > 0 && IsSeparator(path[0])) {
+    full = path.substr(0, names_at);  // \\server\share or \\.\device: whole already
+    std::replace(full.begin(), full.end(), L'/', L'\\');
+  } else if (names_at > 0 && names_at < path.size() && IsSeparator(path[names_at])) {
+    full = path.substr(0, names_at);  // C:\...
+  } else {
+    // Relative to a current folder: the drive's ("C:a.wav"), the current drive's root
+    // ("\a.wav") or the current one ("a.wav"), which the system knows.
+    full = FullPath(names_at > 0 ? path.substr(0, names_at) : IsSeparator(path[0]) ? L"\\" : L".");
+    if (full.empty()) return {};
+    while (!full.empty() && full.back() == L'\\') full.pop_back();
+  }
+  // ".." climbs out of the current folder, up to its drive or share.
+  const std::size_t root = FirstNameAt(full);
+  for (const std::wstring_view name : Names(path, names_at)) {
+    if (name == L".") continue;
+    if (name == L"..") {
+      if (full.size() > root) full.resize(full.rfind(L'\\'));
+      continue;
+    }
+    full += L'\\';
+    full += name;
+  }
+  if (full.size() == root) full += L'\\';
+  return full;
+}
+
+// The \\?\ form of a full path, which Win32 calls pass on without dropping a character of it.
+std::wstring Literal(const std::wstring& full) {
+  if (full.empty() || full.starts_with(LR"(\\?\)")) return full;
+  if (full.starts_with(LR"(\\.\)")) return LR"(\\?\)" + full.substr(4);  // both name the same device
+  if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);  // \\server\share\...
+  return LR"(\\?\)" + full;
+}
+
 }  // namespace
 
 std::wstring Widen(std::string_view text) {
@@ -114,18 +218,24 @@ std::size_t IncompleteTail(std::string_view text) {
 
 std::wstring WidePath(const std::string& path) {
   std::wstring wide = Widen(path);
-  // 248, not 260: a folder's name must leave room for a file's 8.3 name behind it.
+  // Taken as it stands: the user chose the form that reads every name as written.
+  if (wide.starts_with(LR"(\\?\)")) return wide;
+  // The same form written with "/" (//?/C:/...): a \\?\ path takes "\" only.
+  if (IsDeviceForm(wide, L'?')) {
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return wide;
+  }
+  // A name ending in a dot or a space loses it unless the path is in the \\?\ form: "Takes.\a.wav"
+  // would open "Takes\a.wav", a file of another folder.
+  if (NameEndsInDotOrSpace(wide)) return Literal(FullPathKeepingNames(wide));
+  // MAX_PATH holds for the full path: a short name in a deep current folder needs the
+  // \\?\ form as much as a long path does. 248, not 260: a folder's name must leave room for
+  // a file's 8.3 name behind it.
   constexpr std::size_t kLongest = MAX_PATH - 12;
-  if (wide.size() < kLongest || wide.starts_with(LR"(\\?\)") || wide.starts_with(LR"(\\.\)")) return wide;
-  // The \\?\ form is taken as it stands: "." and ".." and "/" must be resolved first.
-  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return wide;
-  std::wstring full(needed, L'\0');
-  const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return wide;
-  full.resize(length);
-  if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);  // \\server\share\...
-  return LR"(\\?\)" + full;
+  const std::wstring full = FullPath(wide);
+  // Also a name the system cannot make whole: as given, the call then says what is wrong.
+  if (full.empty() || (full.size() < kLongest && wide.size() < kLongest)) return wide;
+  return Literal(full);
 }
 
 }  // namespace platform::win32
