@@ -9,8 +9,9 @@
 #   in two copies of one tree: the same exit status, byte for byte the same output, and the
 #   same bytes in every file afterwards. Skipped (77) without the Linux wavheader.
 # windows: what Linux has no counterpart of, against written expectations: names in UTF-16
-#   (é, ü, Chinese, an emoji), paths past MAX_PATH, walked paths joined with "\", the read-only
-#   attribute, a file another program holds without sharing it, a reader that goes away.
+#   (é, ü, Chinese, an emoji), paths past MAX_PATH, //?/ paths, names ending in a dot or a
+#   space, walked paths joined with "\", the read-only attribute, a file another program holds
+#   without sharing it, a reader that goes away.
 set -uo pipefail
 part=$1 wine_run=$2 exe=$3 make_files=$4 hold_file=$5 linux=$6 work=$7
 # The programs run from other folders than this one.
@@ -224,6 +225,45 @@ names/🎙 mémo.wav: $needs" "5 files: 0 ok, 5 need repair, 0 errors" check -r 
   expect long-walk 1 "$walked\\absolute.wav: ok
 $walked\\relative.wav: ok
 $walked\\walked.wav: $needs" "3 files: 2 ok, 1 needs repair, 0 errors" check -r long
+  # The \\?\ form written with "/", past MAX_PATH: no server named "?".
+  expect long-device-form 0 "$fixed" "" fix "//?/Z:$(pwd)/$deep/walked.wav"
+  repaired long-device-form "$deep/walked.wav"
+
+  # Names that end in a dot or a space, as other systems write them on sticks and shares:
+  # Windows drops those characters unless the path is in its \\?\ form. "Takes." beside
+  # "Takes": each file under its own name (both sizes lost in one, the RIFF size in the other)
+  # and repaired in its own folder.
+  mkdir -p "odd/Réunion 12.03." "odd/Notes " odd/Takes odd/Takes.
+  cp "$damaged" "odd/Réunion 12.03./monday.wav"
+  cp "$damaged" "odd/Notes /tuesday.wav"
+  cp "$damaged" odd/Takes./take.wav
+  cp "$corpus/plain-riff-0.wav" odd/Takes/take.wav
+  expect dot-space-check 1 "odd\\Notes \\tuesday.wav: $needs
+odd\\Réunion 12.03.\\monday.wav: $needs
+odd\\Takes.\\take.wav: $needs
+odd\\Takes\\take.wav: RIFF size 0 -> 192" "4 files: 0 ok, 4 need repair, 0 errors" check -r odd
+  dotted="//?/Z:$(pwd)/odd/Takes./take.wav"
+  expect dot-device-form 1 "$dotted: $needs" "" check "$dotted"
+  # fix --json's line for a copy of the damaged recording's audio repaired at PATH, whose data
+  # size was OLD.
+  repaired_line() {
+    printf '{"file":"%s","status":"repaired","file_size":200,"riff_size":{"old":0,"new":192},' "${1//\\/\\\\}"
+    printf '"data_size":{"old":%s,"new":156},"data_offset":44,"info_size":0}' "$2"
+  }
+  expect dot-space-fix 0 "$(repaired_line 'odd\Notes \tuesday.wav' 0)
+$(repaired_line 'odd\Réunion 12.03.\monday.wav' 0)
+$(repaired_line 'odd\Takes.\take.wav' 0)
+$(repaired_line 'odd\Takes\take.wav' 156)" \
+    "4 files: 0 ok, 4 repaired, 0 errors" fix --json -r odd
+  for file in "odd/Réunion 12.03./monday.wav" "odd/Notes /tuesday.wav" odd/Takes./take.wav odd/Takes/take.wav; do
+    repaired dot-space-fix "$file"
+  done
+  # A file whose own name ends in a dot, beside the name Windows would make of it.
+  cp "$damaged" x.wav.
+  cp "$corpus/plain-riff-0.wav" x.wav
+  expect dot-file 0 "$fixed" "" fix x.wav.
+  repaired dot-file x.wav.
+  cmp -s "$corpus/plain-riff-0.wav" x.wav || fail "dot-file: x.wav was written"
 
   # An empty name: what Windows itself answers for one (Linux: "I/O error 22").
   expect empty-name 2 "" "wavheader: : Invalid filename." check ""
