@@ -1,5 +1,6 @@
 #include "cli/file_system_sync.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "header/errors.h"
@@ -8,7 +9,7 @@ namespace cli {
 
 void FileSystemSync::Remember(const std::string& path, platform::File written) {
   if (!written) return;
-  if (each_ && files_.size() < kSyncEachUpTo) {
+  if (each_ && files_.size() < std::min(kSyncEachUpTo, held_at_most_)) {
     files_.push_back({std::move(written), path});
     return;
   }
@@ -23,15 +24,18 @@ void FileSystemSync::Remember(const std::string& path, platform::File written) {
 
 void FileSystemSync::HoldFileSystem(Held file) {
   platform::FileInfo info;
-  if (!platform::kCanSyncFileSystem || file.file.Info(info) != 0) {
-    // Its file system unknown, or not to be synced as a whole, the file is synced on its own
-    // rather than left out; it is closed then.
-    if (const platform::ErrorCode error = file.file.SyncData())
-      failures_.push_back({file.path, header::IoErrorText(error)});
-    return;
+  if (platform::kCanSyncFileSystem && file.file.Info(info) == 0) {
+    // One file of each file system is enough; the others are closed here.
+    if (devices_.contains(info.id.device)) return;
+    if (devices_.size() < held_at_most_) {
+      devices_.emplace(info.id.device, std::move(file));
+      return;
+    }
   }
-  // One file of each file system is enough; the others are closed here.
-  devices_.try_emplace(info.id.device, std::move(file));
+  // Its file system unknown, not to be synced as a whole, or with no room left to hold a file
+  // of it open, the file is synced on its own rather than left out; it is closed then.
+  if (const platform::ErrorCode error = file.file.SyncData())
+    failures_.push_back({file.path, header::IoErrorText(error)});
 }
 
 std::vector<FileSystemSync::Failure> FileSystemSync::SyncAll() {

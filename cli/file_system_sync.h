@@ -5,8 +5,9 @@
 // synced each (fdatasync: their own blocks only), their handles held until then; past that,
 // one sync of each file system at the end (syncfs, through a file written there) gives the same
 // guarantee for the whole run at the cost of one flush, and keeps the number of open files
-// bounded. Where a file system cannot be synced as a whole (Windows), each file past the first
-// few is synced as it comes, and closed.
+// bounded. Where a file system cannot be synced as a whole (Windows), or the limit on open files
+// leaves no room to hold one more of its files, each file past the first few is synced as it
+// comes, and closed.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +22,12 @@ namespace cli {
 class FileSystemSync {
  public:
   // Up to this many files, syncing each costs less than a flush of their file systems; it is
-  // also how many repaired files are held open at once.
+  // also how many repaired files are held open at once when the limit on open files allows.
   static constexpr std::size_t kSyncEachUpTo = 16;
 
-  FileSystemSync() = default;
+  // Holds at most `held_at_most` files open at once, as many as the limit on open files leaves
+  // room for beside the run's own; 0 syncs each file as it comes.
+  explicit FileSystemSync(std::size_t held_at_most = kSyncEachUpTo) : held_at_most_(held_at_most) {}
   FileSystemSync(const FileSystemSync&) = delete;
   FileSystemSync& operator=(const FileSystemSync&) = delete;
 
@@ -46,7 +49,8 @@ class FileSystemSync {
   };
   void HoldFileSystem(Held file);
 
-  bool each_ = true;                // no more than kSyncEachUpTo files so far
+  std::size_t held_at_most_;
+  bool each_ = true;                // no more files so far than are synced each
   std::vector<Held> files_;                 // each repaired file, while there are few
   std::map<std::uint64_t, Held> devices_;   // past that, one repaired file of each file system
   std::vector<Failure> failures_;           // syncs that could not wait for the end

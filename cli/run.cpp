@@ -59,16 +59,24 @@ std::uint64_t TotalFiles(const Invocation& invocation) {
   });
 }
 
-// How many files a repair may have in flight: each holds the file it wrote through open until
-// its result is handed on, and those must fit the process's limit on open files, beside the
-// files the sync holds and a few of the run's own. The limit is raised first when only its
-// soft value stands in the way.
-std::size_t RepairsInFlight(unsigned jobs) {
-  constexpr std::size_t kReserved = FileSystemSync::kSyncEachUpTo + 32;
-  const std::size_t wanted = FilesInFlight(jobs) + kReserved;
-  const std::size_t limit = platform::OpenFileLimit(wanted);
-  if (limit >= wanted) return FilesInFlight(jobs);
-  return limit > kReserved ? limit - kReserved : 1;
+// How the open files a repair run may add are shared out. Each file in flight holds the file it
+// wrote through open until its result is handed on; the sync then holds a few of those until
+// the end of the run. Both must fit in what the process's limit on open files leaves free,
+// beside the folder a walk lists and a spare for what a library opens on the way. The limit is
+// raised first when only its soft value stands in the way. When the room is short, one file is
+// in flight (a file at a time), the sync takes what is left, and more files in flight come last.
+struct OpenFileShares {
+  std::size_t in_flight;  // for JobOptions::max_in_flight
+  std::size_t held;       // for the sync
+};
+
+OpenFileShares ShareOpenFiles(unsigned jobs) {
+  constexpr std::size_t kOwn = 2;
+  const std::size_t wanted_in_flight = FilesInFlight(jobs);
+  const std::size_t room = platform::OpenFileRoom(wanted_in_flight + FileSystemSync::kSyncEachUpTo + kOwn);
+  const std::size_t usable = room > kOwn ? room - kOwn : 0;
+  const std::size_t held = usable > 1 ? std::min(FileSystemSync::kSyncEachUpTo, usable - 1) : 0;
+  return {std::clamp<std::size_t>(usable - held, 1, wanted_in_flight), held};
 }
 
 }  // namespace
@@ -94,17 +102,18 @@ int RunFiles(const Invocation& invocation) {
   const std::unique_ptr<ResultWriter> writer = MakeWriter(invocation, out);
   Tally tally(invocation);
   const bool writes = invocation.command == Command::kFix && !invocation.dry_run;
-  FileSystemSync durable;
   FileWalk walk(invocation.files, invocation.recursive);
   // Named files need no more jobs than there are files; a walk's count is not known up front.
   const unsigned jobs = invocation.recursive
                             ? invocation.jobs
                             : static_cast<unsigned>(std::min<std::size_t>(invocation.jobs, invocation.files.size()));
   JobOptions options;
+  const OpenFileShares shares = writes ? ShareOpenFiles(jobs) : OpenFileShares{SIZE_MAX, 0};
   if (writes) {
     options.one_name_at_a_time = true;
-    options.max_in_flight = RepairsInFlight(jobs);
+    options.max_in_flight = shares.in_flight;
   }
+  FileSystemSync durable(shares.held);
   RunInOrder(
       walk, jobs, WorkFor(invocation),
       [&](const std::string& path, FileResult result) {

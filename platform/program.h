@@ -32,4 +32,14 @@ ErrorCode WriteStandard(StandardStream stream, const char* data, std::size_t siz
 // stands in the way; SIZE_MAX where no limit applies or none can be told.
 std::size_t OpenFileLimit(std::size_t wanted);
 
+// How many more files the process may open, up to `wanted`: the descriptors still free under
+// its limit on open files (raised first, as OpenFileLimit does, when they are too few). The
+// standard streams and whatever the parent left open take that room like any file. Windows
+// limits open handles only by memory, far past what a run holds.
+#if defined(_WIN32)
+inline std::size_t OpenFileRoom(std::size_t wanted) { return wanted; }
+#else
+std::size_t OpenFileRoom(std::size_t wanted);
+#endif
+
 }  // namespace platform

@@ -1,11 +1,13 @@
 #include "platform/program.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <cstdint>
 
 namespace platform {
@@ -43,6 +45,32 @@ std::size_t OpenFileLimit(std::size_t wanted) {
   }
   if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
   return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+namespace {
+
+// How many descriptors below `limit` are free, counted up to `wanted`: past that the count stops,
+// so a high limit costs no more to ask than a low one. A descriptor at or above the limit (one
+// the parent left open before the limit was lowered) takes none of its room.
+std::size_t FreeDescriptors(rlim_t limit, std::size_t wanted) {
+  std::size_t room = 0;
+  for (rlim_t fd = 0; fd < limit && fd <= INT_MAX && room < wanted; ++fd) {
+    if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++room;
+  }
+  return room;
+}
+
+}  // namespace
+
+std::size_t OpenFileRoom(std::size_t wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  const std::size_t room = FreeDescriptors(limit.rlim_cur, wanted);
+  if (room >= wanted) return wanted;
+  const std::size_t raised = OpenFileLimit(static_cast<std::size_t>(limit.rlim_cur) + (wanted - room));
+  if (raised == SIZE_MAX) return wanted;
+  // Counted again: a descriptor the parent left open may sit in the room the raise added.
+  return raised > limit.rlim_cur ? FreeDescriptors(static_cast<rlim_t>(raised), wanted) : room;
 }
 
 }  // namespace platform

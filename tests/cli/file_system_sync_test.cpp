@@ -3,6 +3,7 @@
 // synced must be the one written, also when its name was given to another file after its repair.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -40,21 +41,25 @@ std::size_t OpenDescriptors() {
 
 // Each file is written through a descriptor, then renamed away and its name given to a new
 // file before the descriptor is handed over: the sync must reach the files written, never the
-// newcomers, and hold no more descriptors than its bound.
+// newcomers, and hold no more descriptors than it is allowed (all 16 when the limit on open files
+// leaves room, fewer under a low one, none at all when there is no room to spare).
 TEST(FileSystemSync, SyncsTheFilesWrittenNotTheNamesNewcomers) {
+  constexpr std::size_t kEach = FileSystemSync::kSyncEachUpTo;
   struct Row {
+    std::size_t held;   // the most files the sync may hold open
     std::size_t files;
     const char* calls;  // what the log must show for each sync
   };
-  for (const Row row : {Row{3, "fdatasync"}, Row{FileSystemSync::kSyncEachUpTo, "fdatasync"}, Row{40, "syncfs"}}) {
-    SCOPED_TRACE(row.files);
+  for (const Row row : {Row{kEach, 3, "fdatasync"}, Row{kEach, kEach, "fdatasync"}, Row{kEach, 40, "syncfs"},
+                        Row{4, 4, "fdatasync"}, Row{4, 5, "syncfs"}, Row{1, 2, "syncfs"}, Row{0, 3, "fdatasync"}}) {
+    SCOPED_TRACE(std::to_string(row.files) + " files, " + std::to_string(row.held) + " held");
     const fixtures::TempDir folder;
     const fs::path log = folder.path() / "sync.log";
     ASSERT_EQ(::setenv("SYNC_LOG", log.c_str(), 1), 0);
     std::set<std::string> written, newcomers;
     const std::size_t open_before = OpenDescriptors();
     {
-      FileSystemSync durable;
+      FileSystemSync durable(row.held);
       for (std::size_t i = 0; i < row.files; ++i) {
         const std::string path = folder.Write("r" + std::to_string(i) + ".wav", {'R', 'I', 'F', 'F'});
         platform::File file;
@@ -70,7 +75,7 @@ TEST(FileSystemSync, SyncsTheFilesWrittenNotTheNamesNewcomers) {
         newcomers.insert(IdOf(info.st_dev, info.st_ino));
         durable.Remember(path, std::move(file));
       }
-      EXPECT_LE(OpenDescriptors(), open_before + FileSystemSync::kSyncEachUpTo + 1);
+      EXPECT_LE(OpenDescriptors(), open_before + row.held);
       EXPECT_TRUE(durable.SyncAll().empty());
     }
     EXPECT_EQ(OpenDescriptors(), open_before) << "descriptors left open";
@@ -87,6 +92,45 @@ TEST(FileSystemSync, SyncsTheFilesWrittenNotTheNamesNewcomers) {
       EXPECT_FALSE(newcomers.contains(id)) << line << ": the file now under the name";
     }
   }
+}
+
+// Past the files synced each, one file of each file system is held; a file system met once no
+// more may be held gets its file synced at once, never left out. Needs a second file system
+// (tmpfs on /dev/shm) beside the temporary folder's.
+TEST(FileSystemSync, SyncsAFileAtOnceWhenNoMoreFileSystemsFit) {
+  const fixtures::TempDir folder;
+  const fs::path elsewhere = "/dev/shm/wavheader-sync-test-" + std::to_string(::getpid());
+  struct stat here {}, there {};
+  if (::stat(folder.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second file system to write to";
+  const fs::path log = folder.path() / "sync.log";
+  ASSERT_EQ(::setenv("SYNC_LOG", log.c_str(), 1), 0);
+  std::vector<std::string> ids;
+  const auto written = [&](const fs::path& path) {
+    fixtures::WriteFile(path, {'R', 'I', 'F', 'F'});
+    platform::File file;
+    EXPECT_EQ(platform::File::Open(path.string(), platform::File::Access::kReadWrite, file), 0);
+    EXPECT_EQ(file.WriteAt(0, std::vector<std::uint8_t>{0x10, 0, 0, 0}), 0);
+    platform::FileInfo info;
+    EXPECT_EQ(file.Info(info), 0);
+    ids.push_back(IdOf(info.id.device, info.id.index));
+    return file;
+  };
+  const std::size_t open_before = OpenDescriptors();
+  {
+    FileSystemSync durable(1);
+    durable.Remember("a.wav", written(folder.path() / "a.wav"));
+    durable.Remember("b.wav", written(folder.path() / "b.wav"));  // past 1: a's file system held
+    durable.Remember("c.wav", written(elsewhere));                 // no room for a second one
+    EXPECT_LE(OpenDescriptors(), open_before + 1);
+    EXPECT_EQ(LogLines(log), std::vector<std::string>{"fdatasync " + ids[2]}) << "c.wav not synced at once";
+    EXPECT_TRUE(durable.SyncAll().empty());
+  }
+  ::unsetenv("SYNC_LOG");
+  fs::remove(elsewhere);
+  EXPECT_EQ(OpenDescriptors(), open_before) << "descriptors left open";
+  EXPECT_EQ(LogLines(log), (std::vector<std::string>{"fdatasync " + ids[2], "syncfs " + ids[0]}));
 }
 
 }  // namespace

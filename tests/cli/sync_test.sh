@@ -2,7 +2,8 @@
 # `wavheader fix` makes its repairs durable before it exits, through the descriptors that wrote
 # them: a few repaired files are synced each, more than 16 by one sync of each file system they
 # are on (through a descriptor of one of them), also a file whose repair stopped after its RIFF
-# size; a failing sync is an error (exit 2). check, header, format and fix --dry-run never
+# size; under a low limit on open files, fewer are held and every file is still repaired; a
+# failing sync is an error (exit 2). check, header, format and fix --dry-run never
 # sync. A preloaded shim logs each sync with the file it reached, fails syncs, and grows a file
 # under its repair.
 #
@@ -73,6 +74,26 @@ wrap=(bash -c 'ulimit -n 64 && exec "$@"' limited)
 run 0 "syncfs big/f100.wav " fix -r -j 16 big
 wrap=()
 run 0 "" check -r big
+
+# A limit of 18 open files, as a user's ulimit may set: the sync holds no more repaired files
+# than the limit leaves room for, beside the standard streams, the files in flight, and the
+# descriptors the parent left open (3 to 9 in the last run). One job, two, a walk.
+mkdir low
+low=()
+for ((i = 0; i < 20; i++)); do low+=(low/l$i.wav); done
+fds=""
+limited() {  # ARGS...: fix the 20 files damaged, under the limit; then all are repaired
+  for f in "${low[@]}"; do damaged "$f"; done
+  wrap=(bash -c "ulimit -n 18 && exec \"\$@\" $fds" limited)
+  run 0 "syncfs ${low[0]} " fix "$@"
+  wrap=()
+  run 0 "" check "${low[@]}"
+}
+limited "${low[@]}"
+limited -j 2 "${low[@]}"
+limited -r low
+limited -j 2 -r low
+fds='3<. 4<. 5<. 6<. 7<. 8<. 9<.' limited -j 2 "${low[@]}"
 
 damaged d.wav
 SYNC_FAIL=1 run 2 "fdatasync d.wav " fix d.wav
