@@ -1,6 +1,7 @@
 #include "header/correction.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,14 +49,38 @@ void Correct(CorrectionSession& session) {
   }
 }
 
+// The view, as the session sees it, noting whether the session's sync has started: an error
+// that the sync itself raised is not followed by a second sync.
+class SyncSeen final : public HeaderView {
+ public:
+  explicit SyncSeen(HeaderView& view) : view_(view) {}
+  bool started = false;
+
+  std::string FilePath() const override { return view_.FilePath(); }
+  std::string Caption(ValueLabel label) const override { return view_.Caption(label); }
+  void SetCaption(ValueLabel label, const std::string& text) override { view_.SetCaption(label, text); }
+  void ClearLines(LineList list) override { view_.ClearLines(list); }
+  void AddLine(LineList list, const std::string& line) override { view_.AddLine(list, line); }
+  void ShowErrorDialog(const std::string& text) override { view_.ShowErrorDialog(text); }
+  void RepaintPending() override { view_.RepaintPending(); }
+  void RunWhileRepainting(const std::function<void()>& work) override {
+    started = true;
+    view_.RunWhileRepainting(work);
+  }
+
+ private:
+  HeaderView& view_;
+};
+
 }  // namespace
 
 bool CorrectFile(HeaderView& view, CorrectionMode mode, std::vector<FieldChange>* changes,
                  platform::File* written) {
   if (written) *written = platform::File();
+  SyncSeen watched(view);
   std::optional<CorrectionSession> session;
   try {
-    session.emplace(view, mode, changes);
+    session.emplace(watched, mode, changes);
     if (written && mode == CorrectionMode::kWriteUnsynced) session->KeepOpenFor(written);
     Correct(*session);
     return true;
@@ -64,6 +89,18 @@ bool CorrectFile(HeaderView& view, CorrectionMode mode, std::vector<FieldChange>
     if (session) session->Finish();
     view.ShowErrorDialog(refusal.what());
     return false;
+  } catch (...) {
+    // So is what was written before any other error (the file renamed away or made read-only
+    // between two writes, a read that fails between them): the caller's box comes after the
+    // sync, as the refusal's dialog does; a file nothing was written to is not synced. A sync
+    // that fails then is not what the user is told: the first error is.
+    if (session && session->WroteAny() && !watched.started) {
+      try {
+        session->Finish();
+      } catch (...) {
+      }
+    }
+    throw;
   }
 }
 
