@@ -116,20 +116,19 @@ bool NameEndsInDotOrSpace(std::wstring_view path) {
   return false;
 }
 
-// GetFullPathNameW's answer; empty when it has none.
+// GetFullPathNameW's answer; empty when it has none. Every path a walk opens comes here: one
+// call for a path that fits a buffer twice MAX_PATH, two for a longer one.
 std::wstring FullPath(const std::wstring& path) {
-  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  while (size != 0) {
+  for (DWORD size = 2 * MAX_PATH;;) {
     std::wstring full(size, L'\0');
     const DWORD written = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (written == 0) break;
+    if (written == 0) return {};
     if (written < size) {
       full.resize(written);
       return full;
     }
-    size = written;  // the current folder changed meanwhile: again with the size asked now
+    size = written;  // too small: again with the size asked (the current folder may change between)
   }
-  return {};
 }
 
 // The full path as GetFullPathNameW makes it, but with each name kept whole: that call drops

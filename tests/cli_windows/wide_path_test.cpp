@@ -77,6 +77,7 @@ TEST(WidePath, LongFullPaths) {
   } cases[] = {
       {L"C:" + deep + L"\\a.wav", LR"(\\?\C:)" + deep + L"\\a.wav"},
       {L"C:" + slashed + L"/a.wav", LR"(\\?\C:)" + deep + L"\\a.wav"},
+      {L"C:" + deep + deep + L"\\a.wav", LR"(\\?\C:)" + deep + deep + L"\\a.wav"},  // twice MAX_PATH
       {LR"(\\server\share)" + deep + L"\\a.wav", LR"(\\?\UNC\server\share)" + deep + L"\\a.wav"},
       // Neither read as a server named "?" or ".".
       {L"//?/C:" + slashed + L"/a.wav", LR"(\\?\C:)" + deep + L"\\a.wav"},
