@@ -3,8 +3,8 @@
 # one check per run, each in a Wine prefix of its own, made fresh and removed at the end.
 # Usage: check_windows_package.sh CHECK DIST_FOLDER VERSION
 #   zip        the zip holds exactly the programs, README, LICENSE and notices; both programs
-#              are 64-bit, of the right subsystem, and need no DLL that Windows lacks; the
-#              command-line tool runs from the unpacked folder and repairs a recording; the
+#              are 64-bit, of the right subsystem, declare long-path awareness, and need no
+#              DLL that Windows lacks; the command-line tool runs from the unpacked folder and repairs a recording; the
 #              window program opens its window there
 #   installer  a silent install for the user: files, Start-menu entry, "Open with" and
 #              uninstall entries, the user's .wav default untouched, the tool runs and the
@@ -111,6 +111,14 @@ check_zip() {
   # A window program built for the console subsystem would open a console beside it.
   file -b "$folder/wavheader-gui.exe" | grep -q '^PE32+ executable (GUI) x86-64' ||
     fail "wavheader-gui.exe is $(file -b "$folder/wavheader-gui.exe")"
+  # Where Windows allows long paths, both reach them in any form, not only in the \\?\ form
+  # their file layer gives: the loader ignores the setting without a word when it is missing,
+  # or in another namespace.
+  local program
+  for program in wavheader.exe wavheader-gui.exe; do
+    grep -aqF '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
+      "$folder/$program" || fail "$program declares no long-path awareness in its manifest"
+  done
 
   expect_text "$folder/LICENSE.txt" "$source_root/LICENSE"
   expect_text "$folder/THIRD-PARTY-NOTICES.txt" "$source_root/packaging/windows/THIRD-PARTY-NOTICES.txt"
