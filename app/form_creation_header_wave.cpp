@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -15,20 +16,14 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 
-#include <atomic>
-#include <exception>
-#include <stdexcept>
-#include <system_error>
-#include <thread>
+#include <array>
 #include <utility>
 
 #include "app/dropped_file.h"
 #include "app/message_boxes.h"
 #include "app/program_icon.h"
-#include "app/window_placement.h"
 #include "app/wrapping_button.h"
-#include "header/correction.h"
-#include "header/listings.h"
+#include "windowlogic/placement.h"
 
 namespace {
 
@@ -37,14 +32,6 @@ namespace {
 constexpr QPoint kWindowPosition{257, 160};
 constexpr QSize kClientSize{577, 451};
 constexpr int kListItemHeight = 13;
-
-// "Corriger un fichier" with an empty path box. The core would only say "I/O error 22" (no name
-// to open); the user is told what to do, in the same default error box.
-class NoFileChosen : public std::runtime_error {
- public:
-  NoFileChosen()
-      : std::runtime_error("Aucun fichier choisi : choisissez un fichier avec « Sélectionner ».") {}
-};
 
 // Every list line is 13 pixels high, whatever the font's own height.
 class FixedHeightItems : public QStyledItemDelegate {
@@ -157,9 +144,10 @@ TFormCreationHeaderWave::TFormCreationHeaderWave(QWidget* parent) : QWidget(pare
 
   choose_file_ = [this] { return RunOpenDialog(); };
   read_drop_ = app::DroppedFile;
+  dispatcher_ = QAbstractEventDispatcher::instance();
 }
 
-TFormCreationHeaderWave::~TFormCreationHeaderWave() { ShowBusy(false); }
+TFormCreationHeaderWave::~TFormCreationHeaderWave() { ShowBusyCursor(false); }
 
 void TFormCreationHeaderWave::SetFileChooser(FileChooser chooser) {
   choose_file_ = std::move(chooser);
@@ -167,37 +155,18 @@ void TFormCreationHeaderWave::SetFileChooser(FileChooser chooser) {
 
 void TFormCreationHeaderWave::SetDropReader(DropReader reader) { read_drop_ = std::move(reader); }
 
-void TFormCreationHeaderWave::ButtonSelectClick() { Run(Command::kSelectFile); }
-void TFormCreationHeaderWave::Button5Click() { Run(Command::kListHeader); }
-void TFormCreationHeaderWave::ButtonCorrectClick() { Run(Command::kCorrect); }
-void TFormCreationHeaderWave::ButtonFormatClick() { Run(Command::kListWaveFormat); }
+void TFormCreationHeaderWave::ButtonSelectClick() { Request(windowlogic::Command::kSelectFile); }
+void TFormCreationHeaderWave::Button5Click() { Request(windowlogic::Command::kListHeader); }
+void TFormCreationHeaderWave::ButtonCorrectClick() { Request(windowlogic::Command::kCorrect); }
+void TFormCreationHeaderWave::ButtonFormatClick() { Request(windowlogic::Command::kListWaveFormat); }
 
-void TFormCreationHeaderWave::Run(Command command) {
-  if (command_running_) {
-    deferred_.push_back(command);
-    return;
-  }
-  command_running_ = true;
-  // The file dialog waits for the user, not for the disk.
-  ShowBusy(command != Command::kSelectFile);
-  try {
-    Execute(command);
-  } catch (const std::exception& error) {
-    // The application's default error handler: the box, then the window goes on as before.
-    ShowBusy(false);
-    app::ShowDefaultErrorBox(this, error);
-  }
-  ShowBusy(false);
-  command_running_ = false;
-  if (!deferred_.empty()) {
-    QMetaObject::invokeMethod(this, &TFormCreationHeaderWave::RunNextDeferred,
-                              Qt::QueuedConnection);
-  }
+void TFormCreationHeaderWave::ChooseFile() {
+  if (const std::optional<QString> path = choose_file_()) ShowChosenFile(*path);
 }
 
-void TFormCreationHeaderWave::ShowBusy(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
+void TFormCreationHeaderWave::ShowBusyCursor(bool busy) {
+  if (busy == busy_cursor_) return;
+  busy_cursor_ = busy;
   if (busy) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
@@ -205,35 +174,38 @@ void TFormCreationHeaderWave::ShowBusy(bool busy) {
   }
 }
 
-void TFormCreationHeaderWave::RunNextDeferred() {
-  if (command_running_ || deferred_.empty()) return;
-  const Command next = deferred_.front();
-  deferred_.pop_front();
-  Run(next);
+void TFormCreationHeaderWave::ShowErrorKindBox(const std::string& text) {
+  app::ShowErrorKindDialog(this, QString::fromStdString(text));
 }
 
-void TFormCreationHeaderWave::Execute(Command command) {
-  switch (command) {
-    case Command::kSelectFile:
-      ChooseFile();
-      break;
-    case Command::kListHeader:
-      header::ListHeader(*this);
-      break;
-    case Command::kCorrect:
-      // The listings of no file list their lines of zeros, as for any file they cannot open.
-      if (EditFichier->text().isEmpty()) throw NoFileChosen();
-      // Synced: the command ends, and the next may start, once the repair is on the disk.
-      header::CorrectFile(*this, header::CorrectionMode::kWrite);
-      break;
-    case Command::kListWaveFormat:
-      header::ListWaveFormat(*this);
-      break;
+void TFormCreationHeaderWave::ShowDefaultErrorBox(const std::string& text) {
+  app::ShowDefaultErrorBox(this, QString::fromStdString(text));
+}
+
+void TFormCreationHeaderWave::PostRunHeldBack() {
+  QMetaObject::invokeMethod(this, [this] { RunHeldBack(); }, Qt::QueuedConnection);
+}
+
+void TFormCreationHeaderWave::CloseWindow() {
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFormCreationHeaderWave::closeEvent(QCloseEvent* event) {
+  if (!MayClose()) {
+    event->ignore();
+    return;
   }
+  QWidget::closeEvent(event);
 }
 
-void TFormCreationHeaderWave::ChooseFile() {
-  if (const std::optional<QString> path = choose_file_()) ShowChosenFile(*path);
+void TFormCreationHeaderWave::PumpNonInputEvents(bool wait) {
+  QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents;
+  if (wait && dispatcher_) flags |= QEventLoop::WaitForMoreEvents;
+  QCoreApplication::processEvents(flags);
+}
+
+void TFormCreationHeaderWave::WakeUp() {
+  if (dispatcher_) dispatcher_->wakeUp();
 }
 
 void TFormCreationHeaderWave::ShowChosenFile(const QString& path) {
@@ -243,7 +215,7 @@ void TFormCreationHeaderWave::ShowChosenFile(const QString& path) {
 
 std::optional<QString> TFormCreationHeaderWave::AcceptedDrop(const QDropEvent* event) const {
   // Copy, whatever the source proposes: a source told "moved" would delete its file.
-  if (command_running_ || !(event->possibleActions() & Qt::CopyAction)) return std::nullopt;
+  if (CommandRunning() || !(event->possibleActions() & Qt::CopyAction)) return std::nullopt;
   return dragged_;
 }
 
@@ -317,8 +289,10 @@ void TFormCreationHeaderWave::KeepOnScreen() {
   // Fitted from the place first asked for, not from where the window seems to be: while the
   // window manager puts its frame around the window, Qt may briefly report the window at the
   // frame's corner, (0, 0), which would send it to the screen's corner.
-  const QRect placed = app::PlaceOnScreen(QRect(placement_->wanted, frame.size()), available);
-  if (placed.topLeft() != frame.topLeft()) move(placed.topLeft());
+  const windowlogic::Box placed = windowlogic::PlaceOnWorkArea(
+      {placement_->wanted.x(), placement_->wanted.y(), frame.width(), frame.height()},
+      {available.x(), available.y(), available.width(), available.height()});
+  if (QPoint(placed.left, placed.top) != frame.topLeft()) move(placed.left, placed.top);
 }
 
 std::optional<QString> TFormCreationHeaderWave::RunOpenDialog() {
@@ -351,49 +325,6 @@ void TFormCreationHeaderWave::ClearLines(header::LineList list) { LineListWidget
 
 void TFormCreationHeaderWave::AddLine(header::LineList list, const std::string& line) {
   LineListWidget(list)->addItem(QString::fromStdString(line));
-}
-
-void TFormCreationHeaderWave::ShowErrorDialog(const std::string& text) {
-  const bool busy = busy_;
-  ShowBusy(false);  // the box waits for the user
-  app::ShowErrorKindDialog(this, QString::fromStdString(text));
-  ShowBusy(busy);
-}
-
-void TFormCreationHeaderWave::RepaintPending() {
-  // Paints the labels changed so far. Clicks and keys stay queued until the command has ended.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void TFormCreationHeaderWave::RunWhileRepainting(const std::function<void()>& work) {
-  // A sync may take seconds on a slow stick or a network share. It runs on a helper thread
-  // while this one goes on painting (exposes, resizes, timers), and, as in RepaintPending,
-  // leaves clicks and keys queued: the command has not ended until the step has. The helper
-  // touches no widget; the step's error is raised here, for the command's error box.
-  QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
-  if (!dispatcher) return work();
-  std::atomic<bool> done = false;
-  std::exception_ptr failure;
-  std::thread helper;
-  try {
-    helper = std::thread([&] {
-      try {
-        work();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      done = true;
-      dispatcher->wakeUp();
-    });
-  } catch (const std::system_error&) {
-    return work();  // no thread to be had: a plain call, the window unpainted meanwhile
-  }
-  while (!done) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::WaitForMoreEvents);
-  }
-  helper.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 QLabel* TFormCreationHeaderWave::ValueLabelWidget(header::ValueLabel label) const {

@@ -1,21 +1,23 @@
 #pragma once
 // The program's one window, "Création header wave": the choice of the file, the three commands
 // on it ("List Header", "Corriger un fichier", "List WaveFormat"), and the value labels and line
-// lists the header tools fill. The window does no file work itself; each click handler calls
-// the header tools, which reach the window through header::HeaderView. Besides the dialog, the
-// file can come from the command line or be dropped on the window.
+// lists the header tools fill. The window does no file work itself; each click handler asks
+// windowlogic::CommandWindow, which runs the commands for both windows, to run the header tools,
+// which reach the window through header::HeaderView. This class gives the Qt part: the widgets,
+// their events, the boxes, the cursor and Qt's event loop. Besides the dialog, the file can come
+// from the command line or be dropped on the window.
 
 #include <QMargins>
 #include <QWidget>
 
-#include <array>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "header/header_view.h"
+#include "windowlogic/command_window.h"
 
+class QAbstractEventDispatcher;
+class QCloseEvent;
 class QDropEvent;
 class QMimeData;
 class QFileDialog;
@@ -24,7 +26,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
+class TFormCreationHeaderWave : public QWidget, public windowlogic::CommandWindow {
   Q_OBJECT
 
  public:
@@ -54,9 +56,6 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   void SetCaption(header::ValueLabel label, const std::string& text) override;
   void ClearLines(header::LineList list) override;
   void AddLine(header::LineList list, const std::string& line) override;
-  void ShowErrorDialog(const std::string& text) override;
-  void RepaintPending() override;
-  void RunWhileRepainting(const std::function<void()>& work) override;
 
  public slots:
   void ButtonSelectClick();
@@ -77,14 +76,20 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   // onto the screen; again when the window manager tells its frame only after the window shows.
   void moveEvent(QMoveEvent* event) override;
 
- private:
-  enum class Command { kSelectFile, kListHeader, kCorrect, kListWaveFormat };
+  // Not while a command runs: the window closes once it has ended.
+  void closeEvent(QCloseEvent* event) override;
 
-  void Run(Command command);
-  void ShowBusy(bool busy);
-  void RunNextDeferred();
-  void Execute(Command command);
-  void ChooseFile();
+  // windowlogic::CommandWindow: Qt's part.
+  void ChooseFile() override;
+  void ShowBusyCursor(bool busy) override;
+  void ShowErrorKindBox(const std::string& text) override;
+  void ShowDefaultErrorBox(const std::string& text) override;
+  void PostRunHeldBack() override;
+  void CloseWindow() override;
+  void PumpNonInputEvents(bool wait) override;
+  void WakeUp() override;
+
+ private:
   std::optional<QString> AcceptedDrop(const QDropEvent* event) const;
   void AnswerDrag(QDragMoveEvent* event) const;
   std::optional<QString> RunOpenDialog();
@@ -121,15 +126,10 @@ class TFormCreationHeaderWave : public QWidget, public header::HeaderView {
   DropReader read_drop_;
   std::optional<QString> dragged_;  // the file the drag over the window carries, if any
 
-  // A command asked for while another runs (a click delivered by a dialog's or the repaint's
-  // event processing) waits until the running one has ended, so two commands never interleave
-  // on the same labels and file.
-  bool command_running_ = false;
-  std::deque<Command> deferred_;
-
-  // The busy cursor is on (over the whole application) while a command works on the file,
-  // until its bytes are on the disk; it is off while a box waits for the user.
-  bool busy_ = false;
+  // The busy cursor is set over the whole application; restored when the window goes.
+  bool busy_cursor_ = false;
+  // The event loop of the window's thread, which a sync's helper thread wakes.
+  QAbstractEventDispatcher* dispatcher_ = nullptr;
 
   // Where the window's frame was to go when it first showed, and the frame it was last fitted
   // to the screen with; none until then.

@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QString>
 
-#include "header/errors.h"
-
 namespace app {
 namespace {
 
@@ -26,12 +24,11 @@ void ShowErrorKindDialog(QWidget* parent, const QString& text) {
   RunErrorBox(parent, QStringLiteral("Erreur"), text);
 }
 
-void ShowDefaultErrorBox(QWidget* parent, const std::exception& error) {
+void ShowDefaultErrorBox(QWidget* parent, const QString& text) {
   // The window's own title: the application's display name would be the program's file name.
   const QString title =
       parent ? parent->window()->windowTitle() : QGuiApplication::applicationDisplayName();
-  RunErrorBox(parent, title,
-              QString::fromStdString(header::ErrorBoxText(error.what())));
+  RunErrorBox(parent, title, text);
 }
 
 }  // namespace app

@@ -2,8 +2,6 @@
 // The window's two kinds of message box. Both are modal and carry the error icon and one "OK"
 // button that Enter and Escape both press.
 
-#include <exception>
-
 class QString;
 class QWidget;
 
@@ -13,8 +11,8 @@ namespace app {
 void ShowErrorKindDialog(QWidget* parent, const QString& text);
 
 // The application's default error box for an error that left a command: the title of the
-// parent's window ("Création header wave"), the error's text with a full stop added after a
-// final letter or digit.
-void ShowDefaultErrorBox(QWidget* parent, const std::exception& error);
+// parent's window ("Création header wave"), the text exactly as given
+// (windowlogic::ErrorBoxText words it).
+void ShowDefaultErrorBox(QWidget* parent, const QString& text);
 
 }  // namespace app

@@ -2,20 +2,12 @@
 
 #include <commdlg.h>
 
-#include <algorithm>
-#include <exception>
-#include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 
-#include "header/correction.h"
-#include "header/errors.h"
-#include "header/listings.h"
-#include "winapp/controls.h"
-#include "winapp/placement.h"
-#include "winapp/resources.h"
 #include "platform/wide_text.h"
+#include "winapp/controls.h"
+#include "winapp/resources.h"
+#include "windowlogic/placement.h"
 
 namespace winapp {
 
@@ -26,14 +18,6 @@ namespace {
 
 // Posted to the window to run the next command that waited for the running one.
 constexpr UINT kRunDeferred = WM_APP + 1;
-
-// "Corriger un fichier" with an empty path box. The core would only name an error of the
-// system (no name to open); the user is told what to do, in the same default error box.
-class NoFileChosen : public std::runtime_error {
- public:
-  NoFileChosen()
-      : std::runtime_error("Aucun fichier choisi : choisissez un fichier avec « Sélectionner ».") {}
-};
 
 struct ControlLayout {
   int id;
@@ -115,26 +99,12 @@ void ShowAsDefault(HWND button, bool is_default) {
   SendMessageW(button, BM_SETSTYLE, (style & 0xFFFF & ~DWORD(BS_TYPEMASK)) | kind, TRUE);
 }
 
-// An event handle closed with its scope.
-class Event {
- public:
-  Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  Event(const Event&) = delete;
-  Event& operator=(const Event&) = delete;
-  ~Event() {
-    if (handle_) CloseHandle(handle_);
-  }
-  HANDLE handle() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 }  // namespace
 
 MainWindow::~MainWindow() {
   if (window_) DestroyWindow(window_);
   if (font_) DeleteObject(font_);
+  if (wake_) CloseHandle(wake_);
 }
 
 bool MainWindow::Create(HINSTANCE instance) {
@@ -152,6 +122,7 @@ bool MainWindow::Create(HINSTANCE instance) {
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kWindowClass;
   if (!RegisterClassExW(&window_class)) return false;
+  wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
   // Made at its place on a 96-dpi screen, then fitted to the density of the screen it is on.
   if (!CreateWindowExW(0, kWindowClass, kWindowTitle, kWindowStyle, kWindowLeft, kWindowTop,
@@ -223,6 +194,7 @@ void MainWindow::FitLabel(HWND label) const {
 }
 
 void MainWindow::PlaceOnScreen() {
+  using windowlogic::Box;
   const Box wanted{Scale(kWindowLeft), Scale(kWindowTop), Scale(kWindowWidth),
                    Scale(kWindowHeight)};
   const RECT wanted_rect{wanted.left, wanted.top, wanted.left + wanted.width,
@@ -234,7 +206,7 @@ void MainWindow::PlaceOnScreen() {
     const RECT& area = monitor.rcWork;
     work_area = {area.left, area.top, area.right - area.left, area.bottom - area.top};
   }
-  const Box placed = PlaceOnWorkArea(wanted, work_area);
+  const Box placed = windowlogic::PlaceOnWorkArea(wanted, work_area);
   SetWindowPos(window_, nullptr, placed.left, placed.top, placed.width, placed.height,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -261,13 +233,13 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
       return 0;
     case kRunDeferred:
-      RunNextDeferred();
+      RunHeldBack();
       return 0;
     case WM_DROPFILES:
       OnDrop(reinterpret_cast<HDROP>(wparam));
       return 0;
     case WM_SETCURSOR:
-      if (busy_) {
+      if (Busy()) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
@@ -299,11 +271,9 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       return 0;
     }
     case WM_CLOSE:
-      // Not under a running command, which goes on with the window's labels and lists.
-      if (command_running_) {
-        close_pending_ = true;
-        return 0;
-      }
+      // Not under a running command, which goes on with the window's labels and lists; the
+      // window closes once it has ended.
+      if (!MayClose()) return 0;
       break;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -336,73 +306,32 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
     default:
       return;
   }
+  using windowlogic::Command;
   switch (id) {
     case kButtonSelect:
-      Run(Command::kSelectFile);
+      Request(Command::kSelectFile);
       break;
     case kButton5:
-      Run(Command::kListHeader);
+      Request(Command::kListHeader);
       break;
     case kButtonCorrect:
-      Run(Command::kCorrect);
+      Request(Command::kCorrect);
       break;
     case kButtonFormat:
-      Run(Command::kListWaveFormat);
+      Request(Command::kListWaveFormat);
       break;
     default:
       break;
   }
 }
 
-void MainWindow::Run(Command command) {
-  if (command_running_) {
-    deferred_.push_back(command);
-    return;
-  }
-  command_running_ = true;
-  // The file dialog waits for the user, not for the disk.
-  ShowBusy(command != Command::kSelectFile);
-  try {
-    Execute(command);
-  } catch (const std::exception& error) {
-    // The default error handler: the box, then the window goes on as before.
-    ShowBox(kWindowTitle, header::ErrorBoxText(error.what()), MB_ICONSTOP);
-  }
-  ShowBusy(false);
-  command_running_ = false;
-  if (close_pending_) {
-    PostMessageW(window_, WM_CLOSE, 0, 0);
-  } else if (!deferred_.empty()) {
-    PostMessageW(window_, kRunDeferred, 0, 0);
-  }
+void MainWindow::ChooseFile() {
+  if (const std::optional<std::wstring> path = RunOpenDialog()) ShowChosenFile(*path);
 }
 
-void MainWindow::RunNextDeferred() {
-  if (command_running_ || deferred_.empty()) return;  // the running command posts again
-  const Command next = deferred_.front();
-  deferred_.pop_front();
-  Run(next);
-}
+void MainWindow::PostRunHeldBack() { PostMessageW(window_, kRunDeferred, 0, 0); }
 
-void MainWindow::Execute(Command command) {
-  switch (command) {
-    case Command::kSelectFile:
-      if (const std::optional<std::wstring> path = RunOpenDialog()) ShowChosenFile(*path);
-      break;
-    case Command::kListHeader:
-      header::ListHeader(*this);
-      break;
-    case Command::kCorrect:
-      // The listings of no file list their lines of zeros, as for any file they cannot open.
-      if (GetWindowTextLengthW(Control(kEditFichier)) == 0) throw NoFileChosen();
-      // Synced: the command ends, and the next may start, once the repair is on the disk.
-      header::CorrectFile(*this, header::CorrectionMode::kWrite);
-      break;
-    case Command::kListWaveFormat:
-      header::ListWaveFormat(*this);
-      break;
-  }
-}
+void MainWindow::CloseWindow() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
 std::optional<std::wstring> MainWindow::RunOpenDialog() {
   // Wave files offered; a typed name of a file or folder that does not exist is taken as is,
@@ -437,7 +366,7 @@ void MainWindow::OnDrop(HDROP drop) {
   // items, the first; a folder is refused. A file that does not exist is taken, as the
   // open-file dialog takes a typed name.
   std::optional<std::wstring> path;
-  if (!command_running_ && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+  if (!CommandRunning() && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
     const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
     std::wstring name(length + 1, L'\0');
     name.resize(DragQueryFileW(drop, 0, name.data(), length + 1));
@@ -451,15 +380,18 @@ void MainWindow::OnDrop(HDROP drop) {
 }
 
 void MainWindow::ShowBox(const wchar_t* title, const std::string& text, UINT icon) {
-  const bool busy = busy_;
-  ShowBusy(false);  // the box waits for the user
   MessageBoxW(window_, Widen(text).c_str(), title, MB_OK | icon);
-  ShowBusy(busy);
 }
 
-void MainWindow::ShowBusy(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
+void MainWindow::ShowErrorKindBox(const std::string& text) {
+  ShowBox(L"Erreur", text, MB_ICONERROR);
+}
+
+void MainWindow::ShowDefaultErrorBox(const std::string& text) {
+  ShowBox(kWindowTitle, text, MB_ICONSTOP);
+}
+
+void MainWindow::ShowBusyCursor(bool busy) {
   if (busy) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return;
@@ -474,9 +406,10 @@ void MainWindow::ShowBusy(bool busy) {
                MAKELPARAM(LOWORD(hit), WM_MOUSEMOVE));
 }
 
-void MainWindow::PumpNonInput() {
+void MainWindow::PumpNonInputEvents(bool wait) {
   // Paints, sent and posted messages (timers, drops, which a running command refuses); clicks
   // and keys stay queued until the command has ended, and then run in the order given.
+  RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0,
                       PM_REMOVE | PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
@@ -486,47 +419,16 @@ void MainWindow::PumpNonInput() {
     }
     DispatchMessageW(&message);
   }
+  if (!wait) return;
+  // Until such a message comes or WakeUp; without an event to wake it, a short wait at a time.
+  const DWORD count = wake_ ? 1 : 0;
+  const DWORD woke = MsgWaitForMultipleObjectsEx(
+      count, &wake_, wake_ ? INFINITE : 10, QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER, 0);
+  if (woke == WAIT_FAILED) Sleep(10);
 }
 
-void MainWindow::RepaintPending() {
-  RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  PumpNonInput();
-}
-
-void MainWindow::RunWhileRepainting(const std::function<void()>& work) {
-  // A sync may take seconds on a slow stick or a network share. It runs on a helper thread
-  // while this one goes on painting, and, as in RepaintPending, leaves clicks and keys queued:
-  // the command has not ended until the step has. The helper touches no window; the step's
-  // error is raised here, for the command's error box.
-  const Event done;
-  if (!done.handle()) return work();
-  std::exception_ptr failure;
-  std::thread helper;
-  try {
-    helper = std::thread([&] {
-      try {
-        work();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      SetEvent(done.handle());
-    });
-  } catch (const std::system_error&) {
-    return work();  // no thread to be had: a plain call, the window unpainted meanwhile
-  }
-  const HANDLE handles[] = {done.handle()};
-  for (;;) {
-    PumpNonInput();
-    const DWORD woke = MsgWaitForMultipleObjectsEx(
-        1, handles, INFINITE, QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER, 0);
-    if (woke == WAIT_OBJECT_0) break;
-    if (woke == WAIT_FAILED) {
-      WaitForSingleObject(done.handle(), INFINITE);
-      break;
-    }
-  }
-  helper.join();
-  if (failure) std::rethrow_exception(failure);
+void MainWindow::WakeUp() {
+  if (wake_) SetEvent(wake_);
 }
 
 std::string MainWindow::FilePath() const { return Narrow(WindowText(Control(kEditFichier))); }
@@ -548,10 +450,6 @@ void MainWindow::ClearLines(header::LineList list) {
 void MainWindow::AddLine(header::LineList list, const std::string& line) {
   const std::wstring text = Widen(line);
   SendMessageW(ListOf(list), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void MainWindow::ShowErrorDialog(const std::string& text) {
-  ShowBox(L"Erreur", text, MB_ICONERROR);
 }
 
 HWND MainWindow::LabelOf(header::ValueLabel label) const {

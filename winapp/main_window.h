@@ -1,23 +1,23 @@
 #pragma once
 // The program's one window, "Création header wave": the choice of the file, the three commands
 // on it ("List Header", "Corriger un fichier", "List WaveFormat"), and the value labels and line
-// lists the header tools fill. The window does no file work itself; each click runs the header
-// tools, which reach the window through header::HeaderView. Besides the open-file dialog, the
-// file can come from the command line or be dropped on the window.
+// lists the header tools fill. The window does no file work itself; each click asks
+// windowlogic::CommandWindow, which runs the commands for both windows, to run the header tools,
+// which reach the window through header::HeaderView. This class gives the Win32 part: the
+// controls, their messages, the boxes, the cursor and the message loop. Besides the open-file
+// dialog, the file can come from the command line or be dropped on the window.
 
 #include <windows.h>
 #include <shellapi.h>  // HDROP
 
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "header/header_view.h"
+#include "windowlogic/command_window.h"
 
 namespace winapp {
 
-class MainWindow final : public header::HeaderView {
+class MainWindow final : public windowlogic::CommandWindow {
  public:
   MainWindow() = default;
   MainWindow(const MainWindow&) = delete;
@@ -39,12 +39,17 @@ class MainWindow final : public header::HeaderView {
   void SetCaption(header::ValueLabel label, const std::string& text) override;
   void ClearLines(header::LineList list) override;
   void AddLine(header::LineList list, const std::string& line) override;
-  void ShowErrorDialog(const std::string& text) override;
-  void RepaintPending() override;
-  void RunWhileRepainting(const std::function<void()>& work) override;
 
  private:
-  enum class Command { kSelectFile, kListHeader, kCorrect, kListWaveFormat };
+  // windowlogic::CommandWindow: the Win32 part.
+  void ChooseFile() override;
+  void ShowBusyCursor(bool busy) override;
+  void ShowErrorKindBox(const std::string& text) override;
+  void ShowDefaultErrorBox(const std::string& text) override;
+  void PostRunHeldBack() override;
+  void CloseWindow() override;
+  void PumpNonInputEvents(bool wait) override;
+  void WakeUp() override;
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -58,13 +63,8 @@ class MainWindow final : public header::HeaderView {
   void PlaceOnScreen();
   int Scale(int pixels) const;
 
-  void Run(Command command);
-  void RunNextDeferred();
-  void Execute(Command command);
   std::optional<std::wstring> RunOpenDialog();
   void ShowBox(const wchar_t* title, const std::string& text, UINT icon);
-  void ShowBusy(bool busy);
-  void PumpNonInput();
 
   HWND Control(int id) const { return GetDlgItem(window_, id); }
   HWND LabelOf(header::ValueLabel label) const;
@@ -75,16 +75,8 @@ class MainWindow final : public header::HeaderView {
   UINT dpi_ = 96;
   HWND focus_ = nullptr;  // the control to give the focus back to when the window is activated
 
-  // A command asked for while another runs (a click dispatched by a box's or the repaint's
-  // message loop) waits until the running one has ended, so two commands never interleave on
-  // the same labels and file.
-  bool command_running_ = false;
-  std::deque<Command> deferred_;
-  bool close_pending_ = false;  // closed during a command: closes once the command has ended
-
-  // The busy cursor is on while a command works on the file, until its bytes are on the disk;
-  // it is off while a box or the open-file dialog waits for the user.
-  bool busy_ = false;
+  // Set by a sync's helper thread to end the wait for messages (auto-reset).
+  HANDLE wake_ = nullptr;
 };
 
 }  // namespace winapp

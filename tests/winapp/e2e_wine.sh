@@ -11,7 +11,8 @@
 #   4. a dropped folder refused, a dropped file chosen; a file without a data chunk chosen
 #      through the open-file dialog (typed, Enter): the "Erreur" box of the repair; clicks that
 #      reach the buttons meanwhile run after the box, in the order clicked, and a drop meanwhile
-#      is refused; the dialog cancelled keeps the file;
+#      is refused; the dialog cancelled keeps the file; a close asked for under the repair's box
+#      waits for the repair to end, and then the window closes and the program ends;
 #   5. started again without a file: Enter presses "Corriger un fichier", which says in the
 #      default error box that no file is chosen; a missing file typed into the dialog is taken,
 #      and its repair ends in that box with "File not found.";
@@ -325,6 +326,22 @@ wait_for 10 "the cancelled dialog to close" no_box
 field_is EditFichier 5 "$(windows_path "$work/sans data.wav")" || fail "cancelling changed the file"
 riff=$(od -An -tu4 -j4 -N4 "$work/sans data.wav" | tr -d ' ')
 [ "$riff" = 40 ] || fail "RIFF size $riff of the file without data, not 40"
+# Closed (as by the title bar's button) while the repair's box waits, with a click held back:
+# the window stays until the repair has ended, then closes, and the program ends.
+click ButtonCorrect
+expect_box Erreur "Aucun chunk data trouvé : seule la taille RIFF a été corrigée."
+wine "$reader" click ButtonFormat
+wine "$reader" close
+sleep 0.5
+box_titled Erreur || fail "the repair's box went with the close"
+state_has 'title|Création header wave' || fail "the window closed under the repair's box"
+press_ok
+program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 10 "the window to close once the repair has ended" program_ended
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" = 0 ] || fail "the closed program ended with status $status"
 
 # --- 5. no file, then a missing one: the default error box -----------------------------------
 stop "$app_pid"

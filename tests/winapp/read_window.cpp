@@ -13,6 +13,8 @@
 //                            that reaches it while the program is busy
 //   read_window.exe drop PATH
 //                            drops PATH on the main window, as Explorer does (WM_DROPFILES)
+//   read_window.exe close    asks the main window to close, as its title bar's close button
+//                            does (WM_CLOSE)
 // Exit status 3 when the window is not there, 2 for a wrong command line.
 
 #include <windows.h>
@@ -283,6 +285,7 @@ int wmain(int argc, wchar_t* argv[]) {
   if (verb == L"boxes") return DumpBoxes(main);
   if (verb == L"click" && argc == 3) return Click(main, platform::win32::Narrow(argv[2]));
   if (verb == L"drop" && argc == 3) return Drop(main, argv[2]);
-  std::fprintf(stderr, "usage: read_window.exe [boxes | click NAME | drop PATH]\n");
+  if (verb == L"close" && argc == 2) return PostMessageW(main, WM_CLOSE, 0, 0) ? 0 : 1;
+  std::fprintf(stderr, "usage: read_window.exe [boxes | click NAME | drop PATH | close]\n");
   return 2;
 }

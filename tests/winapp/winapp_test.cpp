@@ -1,5 +1,6 @@
-// The window program's parts that need no window: where it opens on a screen, its command line
-// and the text conversions between the window (UTF-16) and the header tools (UTF-8).
+// The window program's parts that need no window: its command line and the text conversions
+// between the window (UTF-16) and the header tools (UTF-8). Where it opens on a screen is the
+// shared window logic's, tested in tests/windowlogic.
 
 #include <windows.h>
 
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "winapp/arguments.h"
-#include "winapp/placement.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -22,33 +22,6 @@ int failures = 0;
       ++failures;                                                              \
     }                                                                          \
   } while (0)
-
-using winapp::Box;
-using winapp::PlaceOnWorkArea;
-
-// The window is 585 x 478 at (257, 160) on a 96-dpi screen.
-void Placement() {
-  const Box window{257, 160, 585, 478};
-  // Room enough: the designed place.
-  CHECK(PlaceOnWorkArea(window, {0, 0, 1920, 1040}) == window);
-  CHECK(PlaceOnWorkArea(window, {0, 0, 842, 638}) == window);  // exactly enough
-  // 800 x 600: moved left and up just enough to lie whole on the screen.
-  CHECK(PlaceOnWorkArea(window, {0, 0, 800, 600}) == (Box{215, 122, 585, 478}));
-  // A taskbar at the top and one at the left: the window keeps clear of both.
-  CHECK(PlaceOnWorkArea(window, {0, 200, 1920, 880}) == (Box{257, 200, 585, 478}));
-  CHECK(PlaceOnWorkArea(window, {300, 0, 1620, 1080}) == (Box{300, 160, 585, 478}));
-  // A second screen left of the primary one, negative coordinates.
-  CHECK(PlaceOnWorkArea({-500, 160, 585, 478}, {-1280, 0, 1280, 1024}) ==
-        (Box{-585, 160, 585, 478}));
-  // Smaller than the window: from the area's top left corner, only the right and bottom cut.
-  CHECK(PlaceOnWorkArea(window, {0, 0, 640, 400}) == (Box{55, 0, 585, 478}));
-  CHECK(PlaceOnWorkArea(window, {10, 20, 500, 400}) == (Box{10, 20, 585, 478}));
-  // No screen known: where asked.
-  CHECK(PlaceOnWorkArea(window, {}) == window);
-  // Scaled by 2 (192 dpi): the same rules in the screen's pixels.
-  CHECK(PlaceOnWorkArea({514, 320, 1170, 956}, {0, 0, 1920, 1040}) ==
-        (Box{514, 84, 1170, 956}));
-}
 
 winapp::StartUp Parse(std::vector<std::wstring> args) { return winapp::ParseArguments(args); }
 
@@ -98,7 +71,6 @@ void Text() {
 }  // namespace
 
 int main() {
-  Placement();
   Arguments();
   Text();
   if (failures) std::fprintf(stderr, "%d check(s) failed\n", failures);

@@ -44,7 +44,6 @@
 #include "app/command_line.h"
 #include "app/dropped_file.h"
 #include "app/form_creation_header_wave.h"
-#include "app/window_placement.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
@@ -109,6 +108,7 @@ struct SeenBox {
   QString clicked;
   bool closed_by_key = true;
   bool busy_cursor = false;  // over the box, which waits for the user
+  std::size_t syncs = 0;     // of the file the sync spy watches, before the box showed
 };
 
 // Answers every modal message box that opens while it lives with one key press, as a user
@@ -129,7 +129,7 @@ class BoxAnswerer : public QObject {
     if (box != current_) {
       current_ = box;
       SeenBox seen{box->windowTitle(), box->text(), box->icon(), {}, {}, true,
-                   QApplication::overrideCursor() != nullptr};
+                   QApplication::overrideCursor() != nullptr, sync_spy.seen.size()};
       for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
       seen_.append(seen);
       const qsizetype index = seen_.size() - 1;
@@ -210,17 +210,20 @@ DropAnswer DragAndDrop(QWidget* form, const QMimeData& data, QPoint at) {
   return DragAndDrop(form, data, QList<QPoint>{at});
 }
 
-// The window with a hook into the correction: at its first repaint, between its two writes,
-// the test acts as if an event had arrived from the window system. `ran` tells what ran, in
-// order: "repaint" for each of a correction's repaints (only the correction repaints), "header"
-// with the first line of a "List Header", "format" for a "List WaveFormat".
+// The window with hooks into the correction: at its first repaint, before its first write, the
+// test acts as if an event had arrived from the window system; at its second, between its two
+// writes, as if the file had been renamed away. `ran` tells what ran, in order: "repaint" for
+// each of a correction's repaints (only the correction repaints), "header" with the first line
+// of a "List Header", "format" for a "List WaveFormat".
 class ProbedForm : public TFormCreationHeaderWave {
  public:
   std::function<void()> on_first_repaint;
+  std::function<void()> between_the_writes;
   QStringList ran;
   void RepaintPending() override {
     ran << "repaint";
-    if (on_first_repaint) std::exchange(on_first_repaint, nullptr)();
+    if (ran.count("repaint") == 1 && on_first_repaint) std::exchange(on_first_repaint, nullptr)();
+    if (ran.count("repaint") == 2 && between_the_writes) std::exchange(between_the_writes, nullptr)();
     TFormCreationHeaderWave::RepaintPending();
   }
   void ClearLines(header::LineList list) override {
@@ -277,6 +280,17 @@ class FormTest : public QObject {
     return QString::fromStdString(dir_->Write(name, bytes));
   }
 
+  // The sync spy notes the syncs of the file at `path`, also once renamed; quick ones that
+  // succeed unless told otherwise.
+  static void WatchSyncs(const QString& path) {
+    struct stat info {};
+    if (::stat(path.toLocal8Bit().constData(), &info) != 0) qFatal("no file to watch");
+    sync_spy.device = info.st_dev;
+    sync_spy.inode = info.st_ino;
+    sync_spy.milliseconds = 0;
+    sync_spy.fail = false;
+  }
+
   std::unique_ptr<fixtures::TempDir> dir_;
   std::optional<QString> chosen_;
 
@@ -311,39 +325,6 @@ class FormTest : public QObject {
       QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
     }
     QCOMPARE(QApplication::focusWidget(), Child(form.get(), "ButtonCorrect"));
-  }
-
-  // The outer rectangle 585 x 478 at its designed place (257, 160), fitted into a screen's free
-  // area: kept where it has room, else moved by no more than it must.
-  void placement_data() {
-    QTest::addColumn<QRect>("frame");
-    QTest::addColumn<QRect>("available");
-    QTest::addColumn<QPoint>("placed");
-    const QRect designed(257, 160, 585, 478);
-    QTest::newRow("room") << designed << QRect(0, 0, 1024, 768) << QPoint(257, 160);
-    QTest::newRow("right and bottom edges just reached")
-        << QRect(439, 290, 585, 478) << QRect(0, 0, 1024, 768) << QPoint(439, 290);
-    QTest::newRow("right edge over") << designed << QRect(0, 0, 800, 900) << QPoint(215, 160);
-    QTest::newRow("bottom edge over") << designed << QRect(0, 0, 1024, 600) << QPoint(257, 122);
-    QTest::newRow("800 x 600") << designed << QRect(0, 0, 800, 600) << QPoint(215, 122);
-    QTest::newRow("panel on top, dock on the left, 800 x 600")
-        << designed << QRect(64, 32, 736, 568) << QPoint(215, 122);
-    QTest::newRow("dock on the left wider than the designed left")
-        << designed << QRect(300, 0, 724, 768) << QPoint(300, 160);
-    QTest::newRow("window above and left of the area")
-        << QRect(-40, -10, 585, 478) << QRect(0, 24, 1024, 744) << QPoint(0, 24);
-    QTest::newRow("screen lower than the window (1366 x 768 at 200 %)")
-        << designed << QRect(0, 0, 683, 384) << QPoint(98, 0);
-    QTest::newRow("screen smaller than the window, with a panel")
-        << designed << QRect(48, 24, 500, 376) << QPoint(48, 24);
-    QTest::newRow("exactly the window's size")
-        << designed << QRect(10, 20, 585, 478) << QPoint(10, 20);
-  }
-  void placement() {
-    QFETCH(QRect, frame);
-    QFETCH(QRect, available);
-    QFETCH(QPoint, placed);
-    QCOMPARE(app::PlaceOnScreen(frame, available), QRect(placed, frame.size()));
   }
 
 #ifdef WAVHEADER_HAVE_QPA
@@ -923,11 +904,77 @@ class FormTest : public QObject {
     if (fail) {
       QCOMPARE(answerer.seen().size(), 1);
       QCOMPARE(answerer.seen().first().title, QStringLiteral("Création header wave"));
-      QCOMPARE(answerer.seen().first().text, QStringLiteral("I/O error 5."));
+      QCOMPARE(answerer.seen().first().text,
+               QStringLiteral("I/O error 5. La taille RIFF et la taille des données ont été "
+                              "écrites avant l'erreur."));
       QVERIFY(!answerer.seen().first().busy_cursor);
     } else {
       QCOMPARE(answerer.seen().size(), 0);
     }
+  }
+
+  // The file renamed away between the repair's two writes: the RIFF size written into it is
+  // synced before the default error box shows, and the box names it after the error's text.
+  void anErrorBetweenTheWritesIsSyncedBeforeItsBox() {
+    auto owned = std::make_unique<ProbedForm>();
+    ProbedForm* probe = owned.get();
+    const auto form = Open(std::move(owned));
+    const QString path = Write(BothSizesZero());
+    Choose(form.get(), path);
+    WatchSyncs(path);
+    const auto forget = qScopeGuard([] {
+      sync_spy.inode = 0;
+      sync_spy.seen.clear();
+    });
+    const QString away = path + ".moved";
+    bool renamed = false;
+    probe->between_the_writes = [&] { renamed = QFile::rename(path, away); };
+
+    BoxAnswerer answerer;
+    Click(form.get(), "ButtonCorrect");
+    QVERIFY(renamed);
+    QCOMPARE(answerer.seen().size(), 1);
+    const SeenBox& box = answerer.seen().first();
+    QCOMPARE(box.title, QStringLiteral("Création header wave"));
+    QCOMPARE(box.text, QStringLiteral("File not found. La taille RIFF a été écrite avant l'erreur."));
+    QCOMPARE(box.syncs, std::size_t{1});
+    QVERIFY(!box.busy_cursor);
+    Bytes riff_written = BothSizesZero();
+    fixtures::SetLe32(riff_written, 4, 992);
+    QVERIFY(sync_spy.seen.front() == Bytes(riff_written.begin(), riff_written.begin() + 44));
+    QCOMPARE(fixtures::ReadFile(away.toStdString()), riff_written);
+  }
+
+  // Closed while the repair waits for its sync: the window stays until the repair is on the
+  // disk and the command has ended, then closes.
+  void closeWaitsForTheCommandToEnd() {
+    const auto form = Open();
+    form->setAttribute(Qt::WA_QuitOnClose, false);
+    const QString path = Write(BothSizesZero());
+    Choose(form.get(), path);
+    WatchSyncs(path);
+    const auto forget = qScopeGuard([] {
+      sync_spy.inode = 0;
+      sync_spy.seen.clear();
+    });
+    sync_spy.milliseconds = 300;
+
+    bool asked = false;
+    QTimer during_sync;
+    connect(&during_sync, &QTimer::timeout, this, [&] {
+      if (sync_spy.running && !std::exchange(asked, true)) form->close();
+    });
+    std::optional<bool> syncing_when_hidden;
+    EventCounter hidden(form.get(), QEvent::Hide, [&] { syncing_when_hidden = sync_spy.running.load(); });
+    during_sync.start(5);
+    Click(form.get(), "ButtonCorrect");
+    during_sync.stop();
+
+    QVERIFY2(asked, "the window was not closed during the sync");
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(syncing_when_hidden, std::optional<bool>(false));
+    QCOMPARE(sync_spy.seen.size(), std::size_t{1});
+    QCOMPARE(fixtures::ReadFile(path.toStdString()), CanonicalFile());
   }
 
   // Clicks arrive while the correction repaints its labels between its two writes. None may

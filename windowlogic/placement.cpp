@@ -1,8 +1,8 @@
-#include "winapp/placement.h"
+#include "windowlogic/placement.h"
 
 #include <algorithm>
 
-namespace winapp {
+namespace windowlogic {
 namespace {
 
 // One axis: the start that keeps [start, start + length) within [area, area + area_length),
@@ -22,4 +22,4 @@ Box PlaceOnWorkArea(const Box& window, const Box& work_area) {
   return placed;
 }
 
-}  // namespace winapp
+}  // namespace windowlogic
