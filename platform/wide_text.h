@@ -18,6 +18,10 @@ std::string Narrow(std::wstring_view text);
 // How many bytes at the end of `text` start a character that is not whole yet (0 to 3).
 std::size_t IncompleteTail(std::string_view text);
 
+// The full path of `path` as GetFullPathNameW makes it, but with every name kept whole (that
+// call drops a name's trailing dots and spaces); empty when the system cannot make one.
+std::wstring FullPath(const std::wstring& path);
+
 // A path for the Win32 calls. It gets its \\?\ form (a full path with backslashes only) when
 // its full path nears MAX_PATH, which only that form passes, or when one of its names ends in
 // a dot or a space, which Windows drops from a name in any other form: a folder "Takes." beside

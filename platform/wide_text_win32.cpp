@@ -118,7 +118,7 @@ bool NameEndsInDotOrSpace(std::wstring_view path) {
 
 // GetFullPathNameW's answer; empty when it has none. Every path a walk opens comes here: one
 // call for a path that fits a buffer twice MAX_PATH, two for a longer one.
-std::wstring FullPath(const std::wstring& path) {
+std::wstring SystemFullPath(const std::wstring& path) {
   for (DWORD size = 2 * MAX_PATH;;) {
     std::wstring full(size, L'\0');
     const DWORD written = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
@@ -145,7 +145,7 @@ std::wstring FullPathKeepingNames(const std::wstring& path) {
   } else {
     // Relative to a current folder: the drive's ("C:a.wav"), the current drive's root
     // ("\a.wav") or the current one ("a.wav"), which the system knows.
-    full = FullPath(names_at > 0 ? path.substr(0, names_at) : IsSeparator(path[0]) ? L"\\" : L".");
+    full = SystemFullPath(names_at > 0 ? path.substr(0, names_at) : IsSeparator(path[0]) ? L"\\" : L".");
     if (full.empty()) return {};
     while (!full.empty() && full.back() == L'\\') full.pop_back();
   }
@@ -215,6 +215,10 @@ std::size_t IncompleteTail(std::string_view text) {
   return 0;
 }
 
+std::wstring FullPath(const std::wstring& path) {
+  return NameEndsInDotOrSpace(path) ? FullPathKeepingNames(path) : SystemFullPath(path);
+}
+
 std::wstring WidePath(const std::string& path) {
   std::wstring wide = Widen(path);
   // Taken as it stands: the user chose the form that reads every name as written.
@@ -231,7 +235,7 @@ std::wstring WidePath(const std::string& path) {
   // \\?\ form as much as a long path does. 248, not 260: a folder's name must leave room for
   // a file's 8.3 name behind it.
   constexpr std::size_t kLongest = MAX_PATH - 12;
-  const std::wstring full = FullPath(wide);
+  const std::wstring full = SystemFullPath(wide);
   // Also a name the system cannot make whole: as given, the call then says what is wrong.
   if (full.empty() || (full.size() < kLongest && wide.size() < kLongest)) return wide;
   return Literal(full);

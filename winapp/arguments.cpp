@@ -1,9 +1,9 @@
 #include "winapp/arguments.h"
 
-#include <windows.h>
-
 #include <string_view>
 #include <vector>
+
+#include "platform/wide_text.h"
 
 namespace winapp {
 namespace {
@@ -12,18 +12,11 @@ bool IsOption(std::wstring_view arg) { return arg.size() > 1 && arg.front() == L
 
 StartUp Wrong(std::wstring error) { return {{}, std::move(error)}; }
 
+// Every name kept as typed: "x.wav." is another file than "x.wav". A name the system cannot
+// make whole is shown as given; the open then says what is wrong.
 std::wstring FullPath(const std::wstring& file) {
-  DWORD size = GetFullPathNameW(file.c_str(), 0, nullptr, nullptr);
-  while (size != 0) {
-    std::wstring full(size, L'\0');
-    const DWORD written = GetFullPathNameW(file.c_str(), size, full.data(), nullptr);
-    if (written < size) {
-      full.resize(written);
-      return full;
-    }
-    size = written;  // the current folder changed meanwhile; try with the size asked now
-  }
-  return file;  // a name the system cannot make whole: shown as given, the open then fails
+  std::wstring full = platform::win32::FullPath(file);
+  return full.empty() ? file : full;
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ void Arguments() {
   CHECK(Parse({L"dict\u00e9e.wav"}).file == here + L"dict\u00e9e.wav");
   CHECK(Parse({L"a\\..\\.\\b.wav"}).file == here + L"b.wav");
   CHECK(Parse({L"C:\\Enregistrements\\x.wav"}).file == L"C:\\Enregistrements\\x.wav");
+  // A name ending in a dot or a space names another file than the one without.
+  CHECK(Parse({L"x.wav."}).file == here + L"x.wav.");
+  CHECK(Parse({L"R\u00e9union 12.03.\\x.wav"}).file == here + L"R\u00e9union 12.03.\\x.wav");
   // A name that looks like an option after "--"; a lone "-" is a name.
   CHECK(Parse({L"--", L"-x.wav"}).file == here + L"-x.wav");
   CHECK(Parse({L"-"}).file == here + L"-");
