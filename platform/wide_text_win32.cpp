@@ -102,9 +102,9 @@ std::size_t FirstNameAt(std::wstring_view path) {
   if (IsDriveLetter(path)) return 2;
   if (path.size() < 2 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return 0;
   std::size_t at = 2;
-  for (int part = 0; part < 2 && at < path.size(); ++part) {  // server and share, or "." and the device
+  for (int step = 0; step < 2 && at < path.size(); ++step) {  // server and share, or "." and the device
     while (at < path.size() && !IsSeparator(path[at])) ++at;
-    if (part == 0) ++at;
+    if (step == 0) ++at;
   }
   return at;
 }
