@@ -43,7 +43,14 @@ const std::uint8_t* BlockReader::Backward(std::uint64_t at, std::size_t n, std::
 std::uint64_t BlockReader::ZerosEnd(std::uint64_t from, std::uint64_t to) {
   to = std::min(to, size_);
   for (std::uint64_t at = from; at < to;) {
-    if (!Holds(at, 1) && !Load(at, at + std::min<std::uint64_t>(kBlockBytes, to - at))) return at;
+    if (!Holds(at, 1)) {
+      // A hole of a sparse file is zero bytes, skipped unread.
+      if (const std::uint64_t data = source_.NextDataAt(at); data > at) {
+        at = std::min(data, to);
+        continue;
+      }
+      if (!Load(at, at + std::min<std::uint64_t>(kBlockBytes, to - at))) return at;
+    }
     const std::uint8_t* begin = bytes_.get() + (at - start_);
     const std::uint8_t* end = begin + (std::min(stop_, to) - at);
     const std::uint8_t* non_zero = std::find_if(begin, end, [](std::uint8_t b) { return b != 0; });
@@ -53,11 +60,31 @@ std::uint64_t BlockReader::ZerosEnd(std::uint64_t from, std::uint64_t to) {
   return std::max(from, to);
 }
 
+std::uint64_t BlockReader::HoleStart(std::uint64_t to, std::uint64_t floor) const {
+  // Whether the byte in front of `to` lies in a hole; the hole then starts at the first place
+  // from which the next stored byte is `to` or later: found by halving, a few looks in all.
+  if (source_.NextDataAt(to - 1) < to) return to;
+  std::uint64_t low = floor, high = to - 1;  // the hole's start lies in [low, high]
+  while (low < high) {
+    const std::uint64_t middle = low + (high - low) / 2;
+    if (source_.NextDataAt(middle) >= to) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 std::uint64_t BlockReader::ZerosStart(std::uint64_t to, std::uint64_t floor) {
   to = std::min(to, size_);
   for (std::uint64_t at = to; at > floor;) {
     // The byte before `at`.
     if (!Holds(at - 1, 1)) {
+      if (const std::uint64_t hole = HoleStart(at, floor); hole < at) {
+        at = hole;
+        continue;
+      }
       const std::uint64_t start = at - floor > kBlockBytes ? at - kBlockBytes : floor;
       if (!Load(start, at)) return at;
     }

@@ -32,7 +32,7 @@ class BlockReader {
   const std::uint8_t* Backward(std::uint64_t at, std::size_t n, std::uint64_t floor);
 
   // Where the run of zero bytes that starts at `from` ends, at `to` at the latest: reads only
-  // as far as the zeros go.
+  // as far as the zeros go, and a sparse file's holes not at all.
   std::uint64_t ZerosEnd(std::uint64_t from, std::uint64_t to);
   // Where the run of zero bytes that ends at `to` starts, at `floor` at the earliest.
   std::uint64_t ZerosStart(std::uint64_t to, std::uint64_t floor);
@@ -42,6 +42,9 @@ class BlockReader {
     return at >= start_ && at <= stop_ && n <= stop_ - at;
   }
   bool Load(std::uint64_t start, std::uint64_t stop);
+  // Where the hole of a sparse file that ends at `to` starts (not before `floor`); `to` when the
+  // byte in front of it is stored.
+  std::uint64_t HoleStart(std::uint64_t to, std::uint64_t floor) const;
 
   const ByteSource& source_;
   const std::uint64_t size_;

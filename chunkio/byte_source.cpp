@@ -18,6 +18,8 @@ class ReadOnlyFile final : public ByteSource {
     return file_.ReadAt(position, buffer, ignored);
   }
 
+  std::uint64_t NextDataAt(std::uint64_t position) const override { return file_.NextDataAt(position); }
+
  private:
   platform::File file_;
   std::uint64_t size_;

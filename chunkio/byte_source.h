@@ -18,6 +18,10 @@ class ByteSource {
   // Reads up to buffer.size() bytes at `position`; returns how many were read. Fewer than asked
   // means the end of the source, or a read error: the reader treats both as "no more bytes".
   virtual std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const = 0;
+  // Where the next bytes the source stores start, at or after `position`: what lies in front of
+  // them is a hole of a sparse file, zero bytes that need not be read. A source that knows of no
+  // holes answers `position`.
+  virtual std::uint64_t NextDataAt(std::uint64_t position) const { return position; }
 };
 
 // Opens a regular file read-only. Never blocks (a FIFO is refused, not waited on) and never

@@ -41,6 +41,7 @@ class AnalysedFile final : public chunkio::ByteSource {
 
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const override;
+  std::uint64_t NextDataAt(std::uint64_t position) const override { return file_.NextDataAt(position); }
 
  private:
   const WaveFile& file_;

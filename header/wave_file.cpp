@@ -40,6 +40,15 @@ std::size_t WaveFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> buf
   return done;
 }
 
+std::uint64_t WaveFile::NextDataAt(std::uint64_t position) const {
+  std::uint64_t next = file_.NextDataAt(position);
+  // A dry run's writes are bytes the file would hold.
+  for (const PendingWrite& write : pending_) {
+    if (write.position + write.bytes.size() > position) next = std::min(next, std::max(write.position, position));
+  }
+  return next;
+}
+
 void WaveFile::ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer) const {
   platform::ErrorCode error = 0;
   const std::size_t done = file_.ReadAt(position, buffer, error);

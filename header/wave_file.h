@@ -31,6 +31,7 @@ class WaveFile final : public chunkio::ByteSource {
   // The size the file had when it was opened, without asking again.
   std::uint64_t SizeAtOpen() const { return size_at_open_; }
   std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) const override;
+  std::uint64_t NextDataAt(std::uint64_t position) const override;
 
   // Reads exactly buffer.size() bytes; fewer raises "Read beyond end of file".
   void ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer) const;

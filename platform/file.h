@@ -55,6 +55,10 @@ class File {
   // Reads until `buffer` is full, the file ends or a read fails; returns how many bytes were
   // read. `error` receives the failure's code, 0 at the end of the file.
   std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer, ErrorCode& error) const;
+  // Where the next bytes the file stores start, at or after `position`: a sparse file's holes
+  // read as zero bytes without being stored, and a look for zero bytes skips them unread. The
+  // file's size when only a hole follows; `position` itself where the system cannot tell.
+  std::uint64_t NextDataAt(std::uint64_t position) const;
   // Writes all of `bytes`, completing short writes.
   ErrorCode WriteAt(std::uint64_t position, std::span<const std::uint8_t> bytes);
 

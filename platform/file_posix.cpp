@@ -81,6 +81,15 @@ ErrorCode File::Size(std::uint64_t& size) const {
   return error;
 }
 
+std::uint64_t File::NextDataAt(std::uint64_t position) const {
+  const off_t data = ::lseek(static_cast<int>(handle_), static_cast<off_t>(position), SEEK_DATA);
+  if (data >= 0) return static_cast<std::uint64_t>(data);
+  std::uint64_t size = 0;
+  // ENXIO: nothing but a hole from `position` to the end. Other errors: no answer.
+  if (errno == ENXIO && Size(size) == 0 && position <= size) return size;
+  return position;
+}
+
 std::size_t File::ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer, ErrorCode& error) const {
   error = 0;
   std::size_t done = 0;

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <utility>
@@ -77,6 +78,23 @@ ErrorCode File::Size(std::uint64_t& size) const {
   if (!::GetFileSizeEx(AsHandle(handle_), &length)) return LastError();
   size = static_cast<std::uint64_t>(length.QuadPart);
   return 0;
+}
+
+std::uint64_t File::NextDataAt(std::uint64_t position) const {
+  std::uint64_t size = 0;
+  if (Size(size) != 0 || position >= size) return position;
+  FILE_ALLOCATED_RANGE_BUFFER wanted{};
+  wanted.FileOffset.QuadPart = static_cast<LONGLONG>(position);
+  wanted.Length.QuadPart = static_cast<LONGLONG>(size - position);
+  FILE_ALLOCATED_RANGE_BUFFER first{};
+  DWORD returned = 0;
+  // Only the first range stored at or after `position` is asked for: more make ERROR_MORE_DATA.
+  const BOOL done = ::DeviceIoControl(reinterpret_cast<HANDLE>(handle_), FSCTL_QUERY_ALLOCATED_RANGES,
+                                      &wanted, sizeof wanted, &first, sizeof first, &returned, nullptr);
+  if (!done && ::GetLastError() != ERROR_MORE_DATA) return position;
+  if (returned < sizeof first) return size;  // no stored range: a hole to the end
+  const auto start = static_cast<std::uint64_t>(first.FileOffset.QuadPart);
+  return std::max(start, position);
 }
 
 std::size_t File::ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer, ErrorCode& error) const {

@@ -5,8 +5,8 @@
 # took it in would make every reader play one more sample, a click at the end.
 # Each recording as written, with tags and markers behind the audio, and with zero bytes behind
 # it (a writer padding the file to a block size, whose RIFF size may or may not count them):
-#   - as written, check says "ok" and fix keeps every byte; where the RIFF size leaves the zero
-#     bytes out, fix makes it the file size less 8, as for any file, and changes nothing else;
+#   - as written, check says "ok" and fix keeps every byte, also where the RIFF size leaves the
+#     zero bytes out (they are padding behind a whole RIFF chunk);
 #   - damaged (RIFF size or data size 0, 0xFFFFFFFF or stale, both 0), fix changes the two size
 #     fields only and a second fix writes nothing new; a data size that survived is kept as it
 #     is, one that was lost may take in the pad byte (and zero bytes, which cannot be told from
@@ -67,7 +67,7 @@ zeros_to_block() {  # FILE: zero bytes up to a multiple of 4 KiB; the RIFF size 
 # sox's recordings, one written here behind ffmpeg's), then a "cue " chunk appended as an editor
 # does. zeros: 512 zero bytes that the RIFF size counts. block, tagged-block: zero bytes up to a
 # multiple of 4 KiB that it does not count, as a writer padding to its block size leaves them.
-declare -A riff_exact=() tagged=() riff_short=()
+declare -A riff_exact=() tagged=()
 variants=()
 for base in sox-u8 sox-ulaw sox-s24 ffmpeg-u8 ffmpeg-ulaw ffmpeg-s24; do
   cp $base.wav $base-plain.wav
@@ -84,7 +84,6 @@ for base in sox-u8 sox-ulaw sox-s24 ffmpeg-u8 ffmpeg-ulaw ffmpeg-s24; do
   # or may not have been counted, and nothing tells which.
   riff_exact+=([$base-plain]=1 [$base-tagged]=1)
   tagged+=([$base-tagged]=1 [$base-tagged-block]=1)
-  riff_short+=([$base-block]=1 [$base-tagged-block]=1)
   variants+=("$base-plain" "$base-tagged" "$base-zeros" "$base-block" "$base-tagged-block")
   rm $base.wav
 done
@@ -141,19 +140,10 @@ for good in "${variants[@]}"; do
 
   cp "$file" fixed.wav
   "$wavheader" fix fixed.wav >/dev/null || fail "$good: fix failed"
-  if [ -n "${riff_short[$good]:-}" ]; then
-    # The RIFF size always becomes the file size less 8, padding included; the audio and the
-    # chunks stay as they are.
-    riff=$(get_le32 "$file" 4)
-    expect "$good: check" "$("$wavheader" check "$file")" \
-      "$file: RIFF size $riff -> $(($(size_of "$file") - 8))"
-    only_fields_changed "$good fixed" "$file" fixed.wav "$field"
-    expect "$good fixed: data size" "$(get_le32 fixed.wav "$field")" "$stated"
-    readers_count "$good fixed" fixed.wav "$format_tag" $frames_held $frames_held
-  else
-    expect "$good: check" "$("$wavheader" check "$file")" "$file: ok"
-    cmp -s "$file" fixed.wav || fail "$good: fix changed a sound file"
-  fi
+  # Zero bytes behind a RIFF chunk that is whole as stated are a writer's padding, whether its
+  # RIFF size counts them or not: the file is sound as it stands.
+  expect "$good: check" "$("$wavheader" check "$file")" "$file: ok"
+  cmp -s "$file" fixed.wav || fail "$good: fix changed a sound file"
 
   # Where the data size is lost, the audio may take the pad byte; the zero bytes that end the
   # file too, when nothing but they follow it: they cannot be told from silence.

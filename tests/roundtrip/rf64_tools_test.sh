@@ -31,6 +31,7 @@ put_le64() {  # FILE OFFSET VALUE
 sine=(-hide_banner -loglevel error -f lavfi -i sine=f=440:d=2:r=8000)
 ffmpeg "${sine[@]}" -rf64 always finished.wav                 # RF64, ds64 filled in
 ffmpeg "${sine[@]}" -rf64 always -f wav pipe:1 >piped.wav      # RF64, ds64 all 0
+cp piped.wav cut-off.wav                                       # its header, kept as written
 ffmpeg "${sine[@]}" -rf64 auto -f wav pipe:1 >auto-piped.wav   # RIFF with JUNK kept for ds64
 ffmpeg "${sine[@]}" plain.wav                                  # RIFF, no room
 readonly header_bytes=114                                      # ffmpeg's header, up to the data
@@ -73,17 +74,23 @@ check_long() {  # NAME FILE DATA_SIZE: header bytes and readers after the repair
 }
 
 # 5 GiB of RF64 written into a pipe and cut off.
-head -c $header_bytes piped.wav >long.wav && truncate -s 5G long.wav
+head -c $header_bytes cut-off.wav >long.wav && truncate -s 5G long.wav
 "$wavheader" fix long.wav >/dev/null || fail "fix of the 5 GiB RF64 file"
 check_long "5 GiB RF64" long.wav $((5 * 1024 ** 3 - header_bytes))
 expect "5 GiB RF64 length" "$(size_of long.wav)" $((5 * 1024 ** 3))
 
 # The same with an INFO list behind the audio, ending the file.
-head -c $header_bytes piped.wav >tagged.wav && truncate -s 5G tagged.wav
+head -c $header_bytes cut-off.wav >tagged.wav && truncate -s 5G tagged.wav
 printf 'LIST\x1a\x00\x00\x00INFOINAM\x0e\x00\x00\x00R\xc3\xa9union du 3\x00' >>tagged.wav
 "$wavheader" fix tagged.wav >/dev/null || fail "fix of the tagged 5 GiB RF64 file"
 check_long "5 GiB RF64 with INFO" tagged.wav $((5 * 1024 ** 3 - header_bytes))
 expect "5 GiB RF64 title" "$(title tagged.wav)" "Réunion du 3"
+
+# A finished header whose RIFF chunk is whole as stated, then a hole: zero bytes behind whole
+# chunks are no audio, however many (a recorder that made its file large beforehand).
+cp finished.wav padded.wav && truncate -s 5G padded.wav
+expect "a finished RF64 file with 5 GiB of zero bytes behind" "$("$wavheader" check padded.wav)" \
+  "padded.wav: ok"
 
 # 4.5 GiB of RIFF with a JUNK chunk kept for ds64, cut off: becomes RF64.
 head -c $header_bytes auto-piped.wav >promoted.wav && truncate -s 4608M promoted.wav
@@ -101,6 +108,6 @@ grep -q "ne peut être corrigé sur place" err.txt || fail "no room: message '$(
 head -c 4096 noroom.wav | cmp -s - noroom-before.bin || fail "no room: the header was written"
 expect "no room: length" "$(size_of noroom.wav)" $((4608 * 1024 ** 2))
 
-rm -f long.wav tagged.wav promoted.wav noroom.wav
+rm -f long.wav tagged.wav padded.wav promoted.wav noroom.wav
 ((failures == 0)) && echo "RF64, BW64 and long RIFF files repaired as their writer finishes them"
 exit $((failures > 0))
