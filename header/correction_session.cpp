@@ -60,12 +60,16 @@ void CorrectionSession::WriteField(const char* field, FieldKind kind, std::uint6
                                    std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> before(bytes.size());
   ReadExact(position, before);
+  // A file that holds its values already keeps its times: nothing is written, nothing synced.
+  const bool unchanged = std::equal(before.begin(), before.end(), bytes.begin());
+  if (!unchanged) {
+    head_.Drop();
+    file_.CheckStillAt(path_);
+  }
+  // Recorded once the file may be written: a field reported changed is one that was.
   if (changes_ && field)
     changes_->push_back({field, kind, FieldValue(kind, before), FieldValue(kind, bytes)});
-  // A file that holds its values already keeps its times: nothing is written, nothing synced.
-  if (std::equal(before.begin(), before.end(), bytes.begin())) return;
-  head_.Drop();
-  file_.CheckStillAt(path_);
+  if (unchanged) return;
   file_.WriteExact(position, bytes);
   wrote_any_ = true;
 }
