@@ -65,13 +65,12 @@ void CorrectionSession::WriteField(const char* field, FieldKind kind, std::uint6
   if (!unchanged) {
     head_.Drop();
     file_.CheckStillAt(path_);
+    wrote_any_ = true;  // a write that fails part way may still have reached the file: synced
+    file_.WriteExact(position, bytes);
   }
-  // Recorded once the file may be written: a field reported changed is one that was.
+  // Recorded once written: a field reported changed is one that was.
   if (changes_ && field)
     changes_->push_back({field, kind, FieldValue(kind, before), FieldValue(kind, bytes)});
-  if (unchanged) return;
-  file_.WriteExact(position, bytes);
-  wrote_any_ = true;
 }
 
 void CorrectionSession::WriteSizeField(const char* field, std::int64_t position,
