@@ -120,9 +120,15 @@ bool ChunkReader::ReadHeader(std::uint64_t at, Header& header) {
   record.data_offset64 = data_offset;
   record.size64 = TrueSize(at, record.ckid, record.cksize);
   // An odd chunk whose writer left the pad byte out leads right behind its data.
-  header.next = NextChunkAt(data_offset, record.size64, [this](std::uint64_t place) {
-    std::uint8_t next[kHeaderBytes];
-    return source_->ReadAt(place, next) == kHeaderBytes && IsWholeChunkHeader(next, place, source_->Size());
+  // One read serves both places it may be asked about.
+  std::uint8_t behind[kHeaderBytes + 1];
+  std::size_t behind_bytes = 0;
+  const std::uint64_t unpadded = data_offset + record.size64;
+  header.next = NextChunkAt(data_offset, record.size64, [&](std::uint64_t place) {
+    if (behind_bytes == 0) behind_bytes = source_->ReadAt(unpadded, behind) + 1;  // 0: not read
+    const std::size_t from = static_cast<std::size_t>(place - unpadded);
+    return behind_bytes - 1 >= from + kHeaderBytes &&
+           IsWholeChunkHeader(behind + from, place, source_->Size());
   });
   // An empty chunk: the next header follows at once, as in a run of zero bytes.
   empty_chunk_end_ = (record.size64 == 0 && !typed) ? header_end : UINT64_MAX;

@@ -8,11 +8,11 @@
 //   3 per call   operation, argument, argument
 //   the rest     the file
 //
-// Checked: the calls never crash or hang; a search reads at most two headers' worth per 8 bytes
-// it passes (no size field makes it loop or crawl); what a successful Descend reports is a
-// header that lies in the file and in the parent, matches the search and leaves the position
-// where the header says; Read and Ascend move the position by what they say; a closed reader
-// refuses every call.
+// Checked: the calls never crash or hang; a search reads at most three times per 8 bytes it
+// passes (a header, its type code, one look behind an odd chunk: no size field makes it loop or
+// crawl); what a successful Descend reports is a header that lies in the file and in the
+// parent, matches the search and leaves the position where the header says; Read and Ascend
+// move the position by what they say; a closed reader refuses every call.
 
 #include <cstddef>
 #include <cstdint>
@@ -148,11 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(result != ChunkResult::kNotOpen);
         // A walk passes at most one header per 8 bytes of readable file, and each header costs
-        // at most two reads (the header, then a list's type).
+        // at most three reads (the header, a list's type, the look for the next header behind
+        // an odd chunk whose writer may have left the pad byte out).
         const std::uint64_t passable = readable_end > start ? readable_end - start : 0;
         // The first header of the file also reads ds64 when the file is RF64 or BW64.
         const std::uint64_t ds64_reads = start == 0 ? 1 + chunkio::kMaxDs64TableEntries : 0;
-        FUZZ_CHECK(reads <= 2 * (passable / 8 + 1) + ds64_reads);
+        FUZZ_CHECK(reads <= 3 * (passable / 8 + 1) + ds64_reads);
         FUZZ_CHECK(reader.Position() >= start);
 
         if (result == ChunkResult::kOk) {

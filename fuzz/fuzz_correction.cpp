@@ -1,8 +1,9 @@
 // The correction on a file holding the input. Whatever the bytes, it may change nothing but the
 // RIFF size (bytes 4..7), the size field of the data chunk it found (the 4 bytes before the
 // data) and, in an RF64/BW64 file, ds64's three sizes (bytes 20..43), and only to sound values:
-// the stated data size stands where chunks fill the file behind it, and otherwise the data never
-// ends inside or past the INFO list it found, nor inside known chunks that end the file. The file keeps its length; a dry run changes
+// the stated data size stands where the RIFF chunk is whole or chunks, zero bytes and a tag fill
+// the file behind it, and otherwise the data never ends inside or past the INFO list it found,
+// nor inside known chunks that end the file. The file keeps its length; a dry run changes
 // nothing and reaches the same result; a second correction writes the same bytes again.
 
 #include <algorithm>
@@ -53,44 +54,112 @@ bool PrintableAt(const Bytes& file, std::uint64_t at) {
   return true;
 }
 
-bool ZerosFrom(const Bytes& file, std::uint64_t at) {
-  if (file.size() - at > 64 * 1024) return false;
-  for (std::uint64_t i = at; i < file.size(); ++i)
-    if (file[i] != 0) return false;
-  return true;
+bool AllZero(const Bytes& file, std::uint64_t from, std::uint64_t to) {
+  return std::all_of(file.begin() + static_cast<std::ptrdiff_t>(from),
+                     file.begin() + static_cast<std::ptrdiff_t>(to), [](std::uint8_t b) { return b == 0; });
 }
 
-// Written here again from the rules, apart from the correction's code. Whole chunks from `from`
-// chain to the end of the file (the last pad byte may be missing), or to at most 64 KiB of zero
-// bytes; `known` chunks only and at least one of them, or any printable ones, at most 1024.
-bool ChunksFillToEnd(const Bytes& file, std::uint64_t from, bool known) {
+// Written here again from the rules, apart from the correction's code, and as plainly as can
+// be: a chain is walked forwards from each place, whatever it costs.
+
+// Where an ID3v1 tag that ends the file starts, or the file's size.
+std::uint64_t TagAt(const Bytes& file) {
+  const std::uint64_t size = file.size();
+  return size >= 128 && std::equal(file.end() - 128, file.end() - 125, "TAG") ? size - 128 : size;
+}
+
+// Only zero bytes, then possibly the tag, from `at` on.
+bool NeverAudioFrom(const Bytes& file, std::uint64_t at) {
+  if (at > file.size()) return false;
+  if (AllZero(file, at, file.size())) return true;
+  return at <= TagAt(file) && AllZero(file, at, TagAt(file));
+}
+
+const char* const kKnown[] = {
+    "fmt ", "LIST", "cue ", "smpl", "inst", "fact", "plst", "DISP", "JUNK", "junk", "PAD ", "FLLR",
+    "bext", "iXML", "axml", "cart", "umid", "levl", "qlty", "mext", "link", "chna", "bxml", "sxml",
+    "dbmd", "acid", "_PMX", "id3 ", "ID3 ", "PEAK", "guan"};
+
+bool KnownAt(const Bytes& file, std::uint64_t at) {
+  for (const char* id : kKnown)
+    if (std::equal(id, id + 4, file.begin() + static_cast<std::ptrdiff_t>(at))) return true;
+  return false;
+}
+
+struct Walked {
+  int chunks = 0;
+  std::uint64_t end = 0, unpadded_end = 0;
+  bool too_long = false;
+  std::vector<std::uint64_t> starts;
+};
+
+// Whole chunks with printable identifiers from `from`, each ending by `limit`; the header at
+// `sized_at` has the size `sized`. Behind an odd chunk the padded place, unless no whole chunk
+// starts there and one starts right behind the data.
+Walked Walk(const Bytes& file, std::uint64_t from, std::uint64_t limit, std::uint64_t sized_at = UINT64_MAX,
+            std::uint64_t sized = 0) {
+  const auto size_at = [&](std::uint64_t at) -> std::uint64_t { return at == sized_at ? sized : Le32(file, at + 4); };
+  const auto whole = [&](std::uint64_t at) {
+    return at + 8 <= limit && PrintableAt(file, at) && size_at(at) <= limit - at - 8;
+  };
+  Walked w;
+  w.end = w.unpadded_end = from;
   std::uint64_t at = from;
-  for (int n = 0; known || n < 1024; ++n) {
-    if (at == file.size() || ((!known || n > 0) && ZerosFrom(file, at))) return known ? n > 0 : true;
-    if (at + 8 > file.size() || !PrintableAt(file, at)) return false;
-    if (known) {
-      static const char* const kKnown[] = {
-          "fmt ", "LIST", "cue ", "smpl", "inst", "fact", "plst", "DISP", "JUNK", "junk",
-          "PAD ", "FLLR", "bext", "iXML", "axml", "cart", "umid", "levl", "qlty", "mext",
-          "link", "chna", "bxml", "sxml", "dbmd", "acid", "_PMX", "id3 ", "ID3 ", "PEAK"};
-      bool listed = false;
-      for (const char* id : kKnown) listed = listed || std::equal(id, id + 4, file.begin() + at);
-      if (!listed) return false;
+  while (whole(at)) {
+    if (w.chunks == 1024) {
+      w.too_long = true;
+      break;
     }
-    const std::uint64_t end = at + 8 + Le32(file, at + 4);
-    if (end == file.size()) return true;
-    if (end > file.size()) return false;
-    at = end + (end - at) % 2;
+    w.starts.push_back(at);
+    ++w.chunks;
+    const std::uint64_t n = size_at(at);
+    w.unpadded_end = at + 8 + n;
+    at = w.unpadded_end;
+    if (n % 2 == 1) at = whole(at + 1) || !whole(at) ? at + 1 : at;
+    w.end = std::min(at, limit);
   }
-  return at == file.size() || ZerosFrom(file, at);
+  return w;
 }
 
-// The first start of known chunks that fill the end, in the last MiB, an even distance behind
-// the data offset.
+// Known chunks chain from `p` to bytes that are never audio (or the end, the last pad byte
+// possibly missing). Behind an odd chunk the padded place, unless the chain only goes on right
+// behind the data.
+bool KnownChainFrom(const Bytes& file, std::uint64_t p, std::vector<int>& memo) {
+  const std::uint64_t size = file.size();
+  const std::uint64_t zeros = [&] {
+    std::uint64_t z = TagAt(file);
+    while (z > 0 && file[z - 1] == 0) --z;
+    return z;
+  }();
+  const auto goes_on = [&](std::uint64_t at, auto& self) -> bool {
+    if (at == size || (at >= zeros && at <= TagAt(file))) return true;
+    if (at >= zeros || at + 8 > size) return false;
+    if (memo[at] >= 0) return memo[at] == 1;
+    bool chains = false;
+    if (KnownAt(file, at) && Le32(file, at + 4) <= size - at - 8) {
+      const std::uint64_t n = Le32(file, at + 4);
+      const std::uint64_t unpadded = at + 8 + n;
+      if (n % 2 == 0) {
+        chains = self(unpadded, self);
+      } else {
+        chains = self(unpadded + 1, self) || unpadded + 1 == size + 1 || self(unpadded, self);
+      }
+    }
+    memo[at] = chains ? 1 : 0;
+    return chains;
+  };
+  if (p + 8 > size || !KnownAt(file, p)) return false;
+  return goes_on(p, goes_on) && !(p == size);
+}
+
+// The first place an even distance behind the data offset, in the last MiB in front of the bytes
+// that end the file and are never audio, from which known chunks chain to them.
 std::optional<std::uint64_t> KnownChunksAtEnd(const Bytes& file, std::uint64_t data_offset) {
-  constexpr std::uint64_t kWindow = 1024 * 1024;
-  for (std::uint64_t p = data_offset; p + 8 <= file.size(); p += 2) {
-    if (file.size() - p <= kWindow && ChunksFillToEnd(file, p, true)) return p;
+  std::uint64_t zeros = TagAt(file);
+  while (zeros > data_offset && file[zeros - 1] == 0) --zeros;
+  std::vector<int> memo(file.size() + 1, -1);
+  for (std::uint64_t p = data_offset; p + 8 <= file.size() && p < zeros; p += 2) {
+    if (zeros - p <= 1024 * 1024 && KnownChainFrom(file, p, memo)) return p;
   }
   return std::nullopt;
 }
@@ -179,7 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(after == before);
   if (done.io_error) FUZZ_CHECK(after == before);
 
-  if (riff_changed || done.corrected) FUZZ_CHECK(riff_size(after) == size - 8);
+  // A RIFF size is either the file size less 8, or one that states a whole RIFF chunk.
+  if (riff_changed) FUZZ_CHECK(riff_size(after) == size - 8);
   if (wide && (riff_changed || done.corrected)) FUZZ_CHECK(Le32(after, 4) == chunkio::kSizeInDs64);
   if (data_changed) FUZZ_CHECK(done.corrected);
   if (done.corrected) {
@@ -192,26 +262,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t data_end = data_offset + written;
     const std::int64_t info = header::ParseCaption(done.view.Caption(ValueLabel::kInfoChunk));
     FUZZ_CHECK(info >= 0);
-    // The stated size stands where nothing or chunks fill the file behind it; an odd size's pad
-    // byte never becomes audio.
+    // The stated size stands where the RIFF chunk is whole as stated, or only chunks, zero bytes
+    // or a tag follow it, or it reaches the end exactly (a list that ends the file inside it
+    // aside); an odd size's pad byte never becomes audio.
     const std::uint64_t stated = data_size(before);
     const bool fits = stated <= size - data_offset;
     const std::uint64_t stated_end = fits ? data_offset + stated + stated % 2 : UINT64_MAX;
-    const bool nothing_behind = fits && (stated_end == size || data_offset + stated == size);
-    const bool chunks_behind = !nothing_behind && stated_end < size && ChunksFillToEnd(before, stated_end, false);
+    const std::uint64_t riff_end = 8 + riff_size(before);
+    const Walked riff_chain = riff_end <= size ? Walk(before, 12, riff_end, data_offset - 8, stated) : Walked{};
+    const bool riff_whole =
+        !wide && stated > 0 && riff_end <= size && !riff_chain.too_long &&
+        (riff_chain.end == riff_end || riff_chain.unpadded_end == riff_end) &&
+        std::count(riff_chain.starts.begin(), riff_chain.starts.end(), data_offset - 8) == 1 &&
+        NeverAudioFrom(before, riff_end);
+    const Walked behind = fits ? Walk(before, data_offset - 8, size, data_offset - 8, stated) : Walked{};
+    const bool chunks_behind =
+        behind.chunks > 1 && !behind.too_long &&
+        (NeverAudioFrom(before, behind.end) || NeverAudioFrom(before, behind.unpadded_end));
+    const bool nothing_behind =
+        behind.chunks == 1 && (behind.end == size || behind.end == TagAt(before) ||
+                               behind.unpadded_end == size || behind.unpadded_end == TagAt(before));
+    const bool padding_behind = fits && stated > 0 && stated_end <= size &&
+                                [&](std::uint64_t to) { return to - stated_end <= 64 * 1024 && AllZero(before, stated_end, to); }(
+                                    AllZero(before, stated_end, size) ? size : TagAt(before));
+    const bool to_the_end = fits && (data_offset + stated == size || stated_end == size);
+    const bool holds = fits && (data_offset + stated == size || (stated_end <= size && (riff_whole || chunks_behind || nothing_behind || padding_behind)));
     const auto known_at = KnownChunksAtEnd(before, data_offset);
-    if (chunks_behind || (nothing_behind && info == 0)) {
+    if (holds && !(to_the_end && info > 0)) {
       FUZZ_CHECK(written == stated);
     } else if (known_at && *known_at <= data_end) {  // chunks of known kinds end the audio...
       FUZZ_CHECK(data_end == *known_at);
-    } else if (info > 0) {  // ...or the INFO list...
-      FUZZ_CHECK(HasWholeList(before, data_end, static_cast<std::uint64_t>(info), true));
-    } else {  // ...or the end of the file
-      FUZZ_CHECK(data_end == size);
+    } else if (info > 0 && HasWholeList(before, data_end, static_cast<std::uint64_t>(info), true)) {
+      // ...or the INFO list...
+    } else {  // ...or the end of the file, less a tag
+      FUZZ_CHECK(data_end == TagAt(before) || data_end == size);
     }
-    // A sound file keeps every byte.
-    if (!wide && (chunks_behind || (nothing_behind && info == 0)) && Le32(before, 4) == size - 8)
-      FUZZ_CHECK(after == before);
+    // A sound file keeps every byte: it is not even written.
+    if (riff_whole && !(to_the_end && info > 0)) FUZZ_CHECK(after == before);
     // The list the INFO label shows is whole and lies behind the audio.
     if (info > 0) FUZZ_CHECK(HasWholeList(before, data_end, static_cast<std::uint64_t>(info), false));
   }
