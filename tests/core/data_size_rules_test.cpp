@@ -1,0 +1,202 @@
+// Where the audio ends, on the layouts real writers and cut-off recordings leave: each healthy
+// file is kept byte for byte and not even written (its times stay), and each damaged copy
+// settles in one repair, a second writing nothing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "header/correction.h"
+#include "header/header_view.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Riff;
+using header::CorrectionMode;
+using header::FieldChange;
+using header::MemoryView;
+using header::ValueLabel;
+
+constexpr std::size_t kDataField = 40;  // the usual 44-byte header's data size field
+
+Bytes Raw(const std::string& id, std::size_t size, bool pad = true, std::uint8_t fill = 'x') {
+  Bytes out;
+  fixtures::PutText(out, id);
+  fixtures::PutLe32(out, static_cast<std::uint32_t>(size));
+  out.resize(out.size() + size, fill);
+  if (pad && size % 2) out.push_back(0);
+  return out;
+}
+
+// Markers as an editor writes them: "cue " with one point, and their names in LIST "adtl".
+Bytes Markers() {
+  Bytes cue = Raw("cue ", 28, true, 0);
+  Bytes adtl = Riff().List("adtl", {{"labl", "Point 1"}}).Build();
+  cue.insert(cue.end(), adtl.begin() + 12, adtl.end());
+  return cue;
+}
+
+Bytes Id3v1Tag() {
+  Bytes tag(128, 0);
+  std::copy_n("TAGDictee du 3 mars", 19, tag.begin());
+  return tag;
+}
+
+Bytes Info() {
+  const Bytes list = Riff().List("INFO", {{"INAM", "Reunion"}, {"ICMT", "salle B"}}).Build();
+  return Bytes(list.begin() + 12, list.end());
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// A healthy file: the usual header, `audio` bytes of samples (or of silence), then `behind`.
+// `riff_covers` is how many bytes of `behind` the RIFF size counts (all by default).
+struct Layout {
+  const char* name;
+  std::size_t audio;
+  Bytes behind;
+  std::size_t riff_covers = SIZE_MAX;
+  bool silence = false;
+  bool odd_data_unpadded = false;  // the audio is odd and its pad byte missing
+  std::size_t info_size = 0;      // the INFO list the labels name
+};
+
+Bytes Healthy(const Layout& l) {
+  Riff riff;
+  riff.Chunk("fmt ", fixtures::PcmFormat(8000, 1, 8));
+  const Bytes audio = l.silence ? Bytes(l.audio, 0) : fixtures::Samples(l.audio);
+  riff.Chunk("data", audio, !l.odd_data_unpadded);
+  const std::size_t head = riff.size();
+  riff.Append(l.behind);
+  const std::size_t covered = std::min(l.riff_covers, l.behind.size());
+  return riff.RiffSize(static_cast<std::uint32_t>(head + covered - 8)).Build();
+}
+
+void PrintTo(const Layout& l, std::ostream* out) { *out << l.name; }
+
+std::vector<Layout> Layouts() {
+  const Bytes markers = Markers();
+  return {
+      {"markers_then_64k_and_1_zeros", 16000, Cat({markers, Bytes(65537, 0)}), markers.size()},
+      {"markers_then_200k_zeros", 16000, Cat({markers, Bytes(200 * 1024, 0)}), markers.size()},
+      {"id3v1_tag_behind", 16000, Id3v1Tag(), 0},
+      {"markers_zeros_and_id3v1_tag", 16000, Cat({markers, Bytes(3000, 0), Id3v1Tag()}), markers.size()},
+      {"unpadded_ixml_then_cue", 16000, Cat({Raw("iXML", 69, false), Raw("cue ", 28, true, 0)})},
+      {"odd_data_unpadded_then_cue", 7999, Raw("cue ", 28, true, 0), SIZE_MAX, false, true},
+      {"odd_data_then_unpadded_info_then_id3", 7999,
+       Cat({[] {
+              Bytes list = Raw("LIST", 21, false);  // "INFO" and one odd sub-chunk, no pad byte
+              std::copy_n("INFOINAM\x09\0\0\0Reunion!\0", 21, list.begin() + 8);
+              return list;
+            }(),
+            Raw("id3 ", 64)}),
+       SIZE_MAX, false, false, 29},
+      {"info_then_zeros", 16000, Cat({Info(), Bytes(3000, 0)}), SIZE_MAX, false, false, Info().size()},
+      {"silence_20", 20, {}, SIZE_MAX, true},
+      {"silence_956", 956, {}, SIZE_MAX, true},
+      {"silence_70000", 70000, {}, SIZE_MAX, true},
+  };
+}
+
+struct Repair {
+  Bytes bytes;
+  std::vector<FieldChange> changes;
+  MemoryView view;
+};
+
+Repair Correct(fixtures::TempDir& dir, const Bytes& file) {
+  Repair r{{}, {}, MemoryView(dir.Write("f.wav", file))};
+  EXPECT_TRUE(header::CorrectFile(r.view, CorrectionMode::kWrite, &r.changes)) << r.view.Dialogs().size();
+  r.bytes = fixtures::ReadFile(r.view.FilePath());
+  return r;
+}
+
+bool AnyChanged(const std::vector<FieldChange>& changes) {
+  for (const FieldChange& c : changes)
+    if (c.Changed()) return true;
+  return false;
+}
+
+class DataSizeRules : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(DataSizeRules, HealthyIsKeptAndNotEvenWritten) {
+  const Layout& l = GetParam();
+  fixtures::TempDir dir;
+  const Bytes good = Healthy(l);
+  const std::string path = dir.Write("f.wav", good);
+  // A time no write can leave behind.
+  const auto old_time = std::filesystem::last_write_time(path) - std::chrono::hours(24 * 365);
+  std::filesystem::last_write_time(path, old_time);
+
+  MemoryView view(path);
+  std::vector<FieldChange> changes;
+  ASSERT_TRUE(header::CorrectFile(view, CorrectionMode::kWrite, &changes));
+  EXPECT_TRUE(fixtures::ReadFile(path) == good);
+  EXPECT_FALSE(AnyChanged(changes));
+  EXPECT_EQ(std::filesystem::last_write_time(path), old_time) << "a healthy file was written";
+  EXPECT_EQ(view.Caption(ValueLabel::kData), std::to_string(l.audio));
+  EXPECT_EQ(view.Caption(ValueLabel::kInfoChunk), std::to_string(l.info_size));
+}
+
+TEST_P(DataSizeRules, DamagedSettlesInOneRepair) {
+  const Layout& l = GetParam();
+  const Bytes good = Healthy(l);
+  const std::uint32_t riff = fixtures::GetLe32(good, 4);
+  const std::uint32_t stated = fixtures::GetLe32(good, kDataField);
+  struct Damage {
+    const char* name;
+    std::function<void(Bytes&)> apply;
+  };
+  std::vector<Damage> damages = {
+      {"riff_0", [](Bytes& b) { fixtures::SetLe32(b, 4, 0); }},
+      {"riff_unknown", [](Bytes& b) { fixtures::SetLe32(b, 4, 0xFFFFFFFF); }},
+      {"riff_stale", [](Bytes& b) { fixtures::SetLe32(b, 4, 36); }},
+  };
+  // Chunks an odd distance behind the audio's start cannot be told from 16-bit audio once the
+  // data size is lost: only the RIFF size is damaged there.
+  if (!l.odd_data_unpadded) {
+    damages.push_back({"data_0", [](Bytes& b) { fixtures::SetLe32(b, kDataField, 0); }});
+    damages.push_back({"data_unknown", [](Bytes& b) { fixtures::SetLe32(b, kDataField, 0xFFFFFFFF); }});
+    damages.push_back(
+        {"both_0", [](Bytes& b) { fixtures::SetLe32(b, 4, 0), fixtures::SetLe32(b, kDataField, 0); }});
+  }
+  // Silence behind a stale data size cannot be told from a writer's padding: the size stays.
+  if (!l.silence && !l.odd_data_unpadded)
+    damages.push_back({"data_stale", [](Bytes& b) { fixtures::SetLe32(b, kDataField, 1000); }});
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    fixtures::TempDir dir;
+    Bytes damaged = good;
+    damage.apply(damaged);
+    const Repair once = Correct(dir, damaged);
+    // A lost size may take in an odd chunk's pad byte, never the chunks behind.
+    const std::uint32_t repaired = fixtures::GetLe32(once.bytes, kDataField);
+    const bool data_lost = fixtures::GetLe32(damaged, kDataField) != stated;
+    EXPECT_TRUE(repaired == stated || (data_lost && stated % 2 == 1 && repaired == stated + 1)) << repaired;
+    const bool riff_kept = fixtures::GetLe32(once.bytes, 4) == riff;
+    EXPECT_TRUE(riff_kept || fixtures::GetLe32(once.bytes, 4) == good.size() - 8);
+    Bytes rest = once.bytes;  // nothing but the two fields changed
+    fixtures::SetLe32(rest, 4, riff);
+    fixtures::SetLe32(rest, kDataField, stated);
+    EXPECT_TRUE(rest == good);
+    EXPECT_EQ(once.view.Caption(ValueLabel::kInfoChunk), std::to_string(l.info_size));
+    const Repair twice = Correct(dir, once.bytes);
+    EXPECT_FALSE(AnyChanged(twice.changes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DataSizeRules, ::testing::ValuesIn(Layouts()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
