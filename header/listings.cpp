@@ -28,11 +28,29 @@ struct Form {
   std::uint64_t behind_type = 0;
 };
 
+// A file of 8 to 11 bytes: a RIFF header without room for its form type, which the search does
+// not take as a chunk. It still states its size, and the listing shows it.
+Form ReadCutOffForm(ChunkReader& reader) {
+  Form form;
+  std::uint8_t header[8];
+  reader.Seek(0);
+  if (reader.Read(header) != static_cast<long>(sizeof header)) return form;
+  const chunkio::FOURCC id = chunkio::LoadLe32(header);
+  if (id != chunkio::kRiff && !chunkio::IsWideForm(id)) return form;
+  form.riff = true;
+  form.first.ckid = id;
+  form.first.cksize = chunkio::LoadLe32(header + 4);
+  form.first.dwDataOffset = 8;
+  form.first.data_offset64 = 8;
+  form.first.size64 = form.first.cksize;
+  return form;
+}
+
 Form ReadForm(ChunkReader& reader) {
   Form form;
   reader.Seek(0);
   // With no search flag Descend takes the next chunk, whatever it is: here the file's first.
-  if (reader.Descend(form.first, nullptr, 0) != ChunkResult::kOk) return form;
+  if (reader.Descend(form.first, nullptr, 0) != ChunkResult::kOk) return ReadCutOffForm(reader);
   form.riff = form.first.ckid == chunkio::kRiff || chunkio::IsWideForm(form.first.ckid);
   form.wave = form.riff && form.first.fccType == chunkio::kWave;
   form.behind_type = form.first.data_offset64 + kTypeBytes;

@@ -97,6 +97,14 @@ std::vector<ListingCase> HeaderCases() {
       {"OtherForm", Riff("AVI ").Chunk("data", Bytes(10, 1)).Build(),
        {"RIFF: Offset: 8 - Size 22", "WAVE: Offset: 0 - Size 0", "fmt : Offset: 0 - Size 0",
         "data : Offset: 0 - Size 0", "info : Offset: 0 - Size 0"}},
+      // 8 to 11 bytes: the header states its size, with no room for the form type.
+      {"CutOffInTheFormType", Bytes{'R', 'I', 'F', 'F', 0xE0, 0x03, 0, 0, 'W', 'A', 'V'},
+       {"RIFF: Offset: 8 - Size 992", "WAVE: Offset: 0 - Size 0", "fmt : Offset: 0 - Size 0",
+        "data : Offset: 0 - Size 0", "info : Offset: 0 - Size 0"}},
+      {"RiffHeaderAlone", Bytes{'R', 'I', 'F', 'F', 0xE0, 0x03, 0, 0},
+       {"RIFF: Offset: 8 - Size 992", "WAVE: Offset: 0 - Size 0", "fmt : Offset: 0 - Size 0",
+        "data : Offset: 0 - Size 0", "info : Offset: 0 - Size 0"}},
+      {"SevenBytes", Bytes{'R', 'I', 'F', 'F', 0xE0, 0x03, 0}, kNothingFound},
   };
 }
 
