@@ -67,7 +67,7 @@ FileResult ListFile(const std::string& path, header::LineList list) {
   try {
     // The listings stay silent about a file they cannot open; here that is an error, reported
     // with the correction's texts. Read-only, as the listings themselves.
-    WaveFile(path, WaveFile::Mode::kDryRun).Close();
+    WaveFile(path, WaveFile::Mode::kReadOnly).Close();
     FileResult result;
     if (list == header::LineList::kHeader) {
       result.header = header::ReadHeaderListing(path);

@@ -42,7 +42,7 @@ void Correct(CorrectionSession& session) {
     CorrectWideFile(session, file_size);
   } else if (file_size > kMaxWaveFileSize) {
     // Its sizes no longer fit a RIFF header; a JUNK chunk kept for it makes room for ds64.
-    if (!HasRoomForDs64(session, file_size)) throw Refusal(refusal::kTooLargeNoRoom);
+    if (!JunkChainLeavesRoomForDs64(session, file_size)) throw Refusal(refusal::kTooLargeNoRoom);
     PromoteToRf64(session, file_size);
   } else {
     CorrectRiffFile(session, file_size);

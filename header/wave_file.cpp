@@ -1,6 +1,7 @@
 #include "header/wave_file.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "header/errors.h"
@@ -59,6 +60,7 @@ void WaveFile::ReadExact(std::uint64_t position, std::span<std::uint8_t> buffer)
 }
 
 void WaveFile::WriteExact(std::uint64_t position, std::span<const std::uint8_t> bytes) {
+  if (mode_ == Mode::kReadOnly) throw std::logic_error("a write through a file opened to be read");
   if (mode_ == Mode::kDryRun) {
     pending_.push_back({position, {bytes.begin(), bytes.end()}});
     return;
@@ -74,7 +76,7 @@ void WaveFile::CheckStillAt(const std::string& path) const {
 }
 
 void WaveFile::SyncData() {
-  if (mode_ == Mode::kDryRun) return;
+  if (mode_ != Mode::kUpdate) return;
   Check(file_.SyncData());
 }
 

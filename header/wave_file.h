@@ -19,7 +19,8 @@ class WaveFile final : public chunkio::ByteSource {
  public:
   enum class Mode {
     kUpdate,  // read and write an existing file; never create or truncate it
-    kDryRun,  // read only; writes are kept in memory and seen by later reads, never stored
+    kDryRun,    // read only; writes are kept in memory and seen by later reads, never stored
+    kReadOnly,  // read only, nothing to write: a look at the file, as the listings take
   };
 
   // Opens an existing regular file. Never blocks: a FIFO, a device or a folder is refused.

@@ -63,7 +63,7 @@ void CorrectWideFile(CorrectionSession& s, std::uint64_t file_size) {
   s.Finish();
 }
 
-bool HasRoomForDs64(CorrectionSession& s, std::uint64_t file_size) {
+bool JunkChainLeavesRoomForDs64(CorrectionSession& s, std::uint64_t file_size) {
   if (s.ReadLe32(kFirstChunk) != chunkio::kJunk) return false;
   const std::uint32_t junk_size = s.ReadLe32(kFirstChunk + 4);
   return junk_size >= chunkio::kDs64FixedBytes &&
@@ -80,8 +80,9 @@ void PromoteToRf64(CorrectionSession& s, std::uint64_t file_size) {
   s.RequireSize(file_size);
   s.WriteField("form", FieldKind::kIdentifier, 0, id(chunkio::kRf64));
   s.WriteField("first chunk", FieldKind::kIdentifier, kFirstChunk, id(chunkio::kDs64));
-  // No table, and no stale bytes where a reader might look for one. HasRoomForDs64 proved that
-  // the chunk's data ends before the format and the audio.
+  // No table, and no stale bytes where a reader might look for one. The JUNK chain's proof
+  // (JunkChainLeavesRoomForDs64) showed that the chunk's data ends before the format and the
+  // audio.
   constexpr std::uint32_t kBlock = 64 * 1024;
   const std::vector<std::uint8_t> zeros(std::min(junk_size, kBlock), 0);
   for (std::uint64_t done = 0; done < junk_size;) {

@@ -15,9 +15,10 @@ namespace header {
 // The value labels show the 64-bit sizes; the two Hexa labels the 32-bit fields' bytes.
 void CorrectWideFile(CorrectionSession& session, std::uint64_t file_size);
 
-// The first chunk behind "WAVE" is "JUNK" with at least the 28 data bytes of ds64's fields,
-// and the chunks behind it, where its size leads, hold the format and the data chunk.
-bool HasRoomForDs64(CorrectionSession& session, std::uint64_t file_size);
+// Proves the JUNK chain: the first chunk behind "WAVE" is "JUNK" with at least the 28 data
+// bytes of ds64's fields, and the chunks behind it, where its size leads, hold the format and
+// the data chunk, so zeroing its data for ds64 reaches neither.
+bool JunkChainLeavesRoomForDs64(CorrectionSession& session, std::uint64_t file_size);
 
 // "RIFF" becomes "RF64", "JUNK" becomes "ds64" (its size field kept, its data zeroed: no table),
 // then the file is corrected as an RF64 file. Only header bytes are written.
