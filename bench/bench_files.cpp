@@ -5,6 +5,9 @@
 //   bench_files damage-small DIR COUNT          damages them again, in place
 //   bench_files damage PATH                     damages a large one again (cut off)
 //   bench_files rf64 PATH BYTES                 a sparse RF64 recording, ds64's sizes 0
+//   bench_files markers PATH BYTES ZEROS        a whole sparse recording of BYTES bytes with
+//                                               markers behind the audio, then ZEROS zero bytes
+//                                               written behind it (0: none)
 //   bench_files damage-rf64 PATH                zeroes its ds64 sizes again
 //   bench_files verify-small DIR COUNT          exit 0 when every small one is whole again
 //   bench_files tree DIR COUNT                  DIR/000/00000.wav ...: COUNT whole small ones,
@@ -70,7 +73,8 @@ bool IsWhole(const std::string& path, unsigned number) {
 int Usage() {
   std::fputs("usage: bench_files large PATH BYTES sparse|dense | small DIR COUNT |\n"
              "       damage-small DIR COUNT | damage PATH | verify-small DIR COUNT |\n"
-             "       rf64 PATH BYTES | damage-rf64 PATH | tree DIR COUNT\n",
+             "       rf64 PATH BYTES | damage-rf64 PATH | tree DIR COUNT |\n"
+             "       markers PATH BYTES ZEROS\n",
              stderr);
   return 2;
 }
@@ -87,6 +91,12 @@ int main(int argc, char** argv) {
       const std::uint64_t size = std::strtoull(argv[3], nullptr, 10);
       bench::MakeRecording(argv[2], size, audio == "dense" ? bench::Audio::kDense : bench::Audio::kSparse);
       bench::DamageRecording(argv[2], bench::Damage::kCutOff, size, bench::InfoList(1).size());
+      return 0;
+    }
+    if (command == "markers" && argc == 5) {
+      bench::MakeRecording(argv[2], std::strtoull(argv[3], nullptr, 10), bench::Audio::kSparse, 1,
+                           bench::Tail::kMarkers);
+      bench::AppendZeros(argv[2], std::strtoull(argv[4], nullptr, 10));
       return 0;
     }
     if (command == "rf64" && argc == 4) {

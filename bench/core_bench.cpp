@@ -18,6 +18,10 @@
 //   BM_RepairMarkersIntact/N
 //                       the same file whole: the chunks behind the stated end settle it, and
 //                       neither look should run, whatever the file's size
+//   BM_RepairMarkersZeroTail/N
+//                       the same whole file with 1 MiB of zero bytes written behind it, which
+//                       its RIFF size does not count: the RIFF chunk is whole as stated once
+//                       only zero bytes follow it, so that MiB is read, once; nothing else is
 //
 // The repairs are not synced: a sync costs what the disk costs, whatever the file's size.
 
@@ -30,6 +34,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "bench/wave_files.h"
 #include "header/correction.h"
@@ -65,15 +70,21 @@ ScratchFolder& Folder() {
   return folder;
 }
 
-// One sparse recording per size and tail, made on first use.
-const std::string& Recording(std::int64_t size, bench::Tail tail = bench::Tail::kInfoList) {
-  static std::map<std::pair<std::int64_t, bench::Tail>, std::string> made;
-  auto [it, fresh] = made.try_emplace({size, tail});
+// The zero bytes written behind a whole recording in BM_RepairMarkersZeroTail.
+constexpr std::uint64_t kZeroTail = kMiB;
+
+// One sparse recording per size, tail and zero bytes behind it, made on first use.
+const std::string& Recording(std::int64_t size, bench::Tail tail = bench::Tail::kInfoList,
+                             std::uint64_t zeros = 0) {
+  static std::map<std::tuple<std::int64_t, bench::Tail, std::uint64_t>, std::string> made;
+  auto [it, fresh] = made.try_emplace({size, tail, zeros});
   if (fresh) {
     const std::string name = tail == bench::Tail::kMarkers ? "markers-" : "rec-";
-    it->second = (Folder().path() / (name + std::to_string(size) + ".wav")).string();
+    it->second = (Folder().path() / (name + std::to_string(size) + "-" + std::to_string(zeros) +
+                                     ".wav")).string();
     bench::MakeRecording(it->second, static_cast<std::uint64_t>(size), bench::Audio::kSparse,
                          1, tail);
+    bench::AppendZeros(it->second, zeros);
   }
   return it->second;
 }
@@ -148,6 +159,17 @@ void BM_RepairMarkersIntact(benchmark::State& state) {
   SizeCounters(state);
 }
 
+void BM_RepairMarkersZeroTail(benchmark::State& state) {
+  const std::string& path = Recording(state.range(0), bench::Tail::kMarkers, kZeroTail);
+  for (auto _ : state) {
+    if (!Repair(path)) state.SkipWithError("the correction declined the file");
+  }
+  // The RIFF size stays as it was: the zero bytes behind the chunk are not counted.
+  if (!HasRightSizes(path, static_cast<std::uint64_t>(state.range(0)), bench::Markers().size()))
+    state.SkipWithError("the repair changed a whole recording with zero bytes behind");
+  SizeCounters(state);
+}
+
 void BM_RepairRf64(benchmark::State& state) {
   static std::map<std::int64_t, std::string> made;
   auto [it, fresh] = made.try_emplace(state.range(0));
@@ -176,6 +198,7 @@ BENCHMARK(BM_RepairMarkersLost)
 // 64 KiB: far less than the MiB that a look for known chunks would read in the 1 GiB file.
 BENCHMARK(BM_RepairMarkersIntact)
     ->ArgName("bytes")->Arg(64 * 1024)->Arg(kGiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepairMarkersZeroTail)->ArgName("bytes")->Arg(kGiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepairRf64)->ArgName("bytes")->Arg(kMiB)->Arg(5 * kGiB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,7 +4,8 @@
 # Builds build-bench with -DWAVHEADER_BENCH=ON, makes the recordings in a scratch folder (under
 # $TMPDIR, default /tmp; removed at the end), and measures:
 #   1. the correction in process on recordings of 1 MiB, 64 MiB, 1 GiB and 3 GiB, and on ones
-#      with markers behind the audio, cut off (1 MiB, 1 GiB) or whole (64 KiB, 1 GiB) (core_bench);
+#      with markers behind the audio, cut off (1 MiB, 1 GiB) or whole (64 KiB, 1 GiB, and 1 GiB
+#      with 1 MiB of zero bytes written behind it) (core_bench);
 #   2. `wavheader fix -j 1` over FILES small damaged recordings in one process against bench/floor.c
 #      over the same files, in ROUNDS alternating rounds (the ratio of each round, then the median);
 #   3. the window, from the click on "Corriger un fichier" to the repainted labels, on 1 KiB,
@@ -14,7 +15,10 @@
 #      recordings of 5 GiB and 1 MiB (the correction in process of those is in 1.);
 #   5. a plain `cp` of dense recordings of 1 MiB to 3 GiB against one `wavheader fix` of each
 #      (a copy leaves the disk busy for a while);
-#   6. `wavheader check -r` over archives of up to 100,000 small recordings against find | xargs,
+#   6. `wavheader check` of a whole 1 GiB recording with markers and 1 MiB of zero bytes written
+#      behind it (read, where a sparse file's holes are skipped unread) against the same recording
+#      without them, in ZERO_ROUNDS (default 51) alternating rounds;
+#   7. `wavheader check -r` over archives of up to 100,000 small recordings against find | xargs,
 #      -j 2 against -j 1, and its peak memory (bench/archives.sh, which also runs alone).
 # Writes build-bench/results.md and the plots docs/bench.png and docs/bench-archives.png.
 #
@@ -187,6 +191,38 @@ for size in "${sizes[@]}"; do
   echo "$(human "$size"): cp ${copy_us[$size]} us, wavheader fix ${repair_us[$size]} us"
 done
 
+echo "== 6. check of a whole recording with zero bytes behind it, against one without"
+zero_rounds=${ZERO_ROUNDS:-51}
+"$files_tool" markers "$scratch/zero-tail.wav" $GiB $MiB
+"$files_tool" markers "$scratch/no-tail.wav" $GiB 0
+# Measured only where the zero bytes take room: a file system that keeps written zeros as a hole
+# would let the look skip them unread.
+if (($(stat -c '%b * %B' "$scratch/zero-tail.wav") < MiB)); then
+  echo "bench/run.sh: the zero bytes behind zero-tail.wav were stored as a hole" >&2
+  exit 1
+fi
+for f in zero-tail no-tail; do  # both sound: a check that found a repair would be timed on another path
+  "$wavheader" check "$scratch/$f.wav" >/dev/null || { echo "bench/run.sh: $f.wav needs repair" >&2; exit 1; }
+done
+time_check() {  # FILE: the wall time of one `wavheader check` in microseconds
+  local start end
+  start=${EPOCHREALTIME/./}; "$wavheader" check "$1" >/dev/null; end=${EPOCHREALTIME/./}
+  echo $((end - start))
+}
+tail_checks=() plain_checks=() tail_ratios=()
+for ((r = 1; r <= zero_rounds; r++)); do
+  if ((r % 2)); then
+    t=$(time_check "$scratch/zero-tail.wav"); p=$(time_check "$scratch/no-tail.wav")
+  else
+    p=$(time_check "$scratch/no-tail.wav"); t=$(time_check "$scratch/zero-tail.wav")
+  fi
+  tail_checks+=("$t") plain_checks+=("$p") tail_ratios+=("$(calc "$t / $p" 3)")
+done
+tail_us=$(median "${tail_checks[@]}") plain_us=$(median "${plain_checks[@]}")
+tail_ratio=$(calc "$(median "${tail_ratios[@]}")" 2)
+echo "with 1 MiB of zero bytes behind: $tail_us us, without: $plain_us us (ratio $tail_ratio)"
+rm -f "$scratch/zero-tail.wav" "$scratch/no-tail.wav"
+
 echo "== results"
 flat_small=$(core_us BM_RepairCutOff $MiB)
 flat_large=$(core_us BM_RepairCutOff $((3 * GiB)))
@@ -203,6 +239,8 @@ markers_ratio=$(calc "$markers_large / $markers_small" 2)
 whole_small=$(core_us BM_RepairMarkersIntact 65536)
 whole_large=$(core_us BM_RepairMarkersIntact $GiB)
 whole_ratio=$(calc "$whole_large / $whole_small" 2)
+# The same whole file with 1 MiB of zero bytes behind it: they are read to find them zero.
+zero_tail_large=$(core_us BM_RepairMarkersZeroTail $GiB)
 {
   echo "| Measure | Target | Result | |"
   echo "| --- | --- | --- | --- |"
@@ -216,6 +254,10 @@ $(calc "$markers_small" 1) µs) | $(verdict "$markers_ratio <= 1.5") |"
   echo "| Repair of a whole recording with markers behind, 1 GiB against 64 KiB (in process: no search \
 of the last MiB) | ≤ 1.5x | **${whole_ratio}x** ($(calc "$whole_large" 1) µs against $(calc "$whole_small" 1) µs; \
 $(calc "$markers_large" 1) µs with its sizes lost) | $(verdict "$whole_ratio <= 1.5") |"
+  echo "| \`wavheader check\` of a whole 1 GiB recording with markers and 1 MiB of zero bytes written \
+behind, against the same without them (whole processes) | ≤ 1.5x | **${tail_ratio}x** ($(calc "$tail_us / 1000" 2) ms \
+against $(calc "$plain_us / 1000" 2) ms; median of $zero_rounds alternating rounds; in process \
+$(calc "$zero_tail_large" 1) µs against $(calc "$whole_large" 1) µs) | $(verdict "$tail_ratio <= 1.5") |"
   echo "| \`wavheader fix -j 1\` per file against floor.c, $files files in one process | ≤ 2x | **${files_ratio}x** \
 ($wav_per_file µs against $floor_per_file µs per file; median of $rounds alternating rounds) \
 | $(verdict "$files_ratio <= 2") |"
@@ -259,7 +301,7 @@ plot "$scratch/plot.dat" using 1:(\$2/1000) with linespoints lw 2 pt 7 title "cp
      "" using 1:(\$4/1000) with linespoints lw 2 pt 9 title "correction in process"
 EOF
 
-echo "== 6. check -r over archives"
+echo "== 7. check -r over archives"
 bench/archives.sh
 { echo; cat "$build/archives.md"; } >>"$results"
 

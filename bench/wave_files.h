@@ -1,7 +1,7 @@
 #pragma once
 // Dictation recordings for the benchmarks: a 44-byte header (8 kHz, mono, 16 bits), the audio,
 // and an INFO list (or markers) that ends the file, of any length up to what a RIFF size can
-// hold. Large ones can be sparse (the audio a hole: silence that takes no disk) or dense (quiet
+// hold, possibly followed by zero bytes that the RIFF size does not count. Large ones can be sparse (the audio a hole: silence that takes no disk) or dense (quiet
 // noise).
 //
 // Damage() puts a file in the state a recorder leaves when it is cut off before it patches its
@@ -188,6 +188,29 @@ inline void MakeRecording(const std::string& path, std::uint64_t file_size, Audi
     WriteAll(fd, info.data(), info.size(), file_size - info.size());
     const auto [riff, data] = RightSizes(file_size, info.size());
     WriteSizes(fd, riff, data);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+// Appends `bytes` zero bytes to the recording at `path`, written out (not a hole), its size
+// fields left as they are: the zeros that a disk's clusters, or a recorder that made its file
+// large beforehand, leave behind a whole RIFF chunk. Written, because the look for zero bytes
+// skips a sparse file's holes unread: only written zeros cost it a read.
+inline void AppendZeros(const std::string& path, std::uint64_t bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  const std::vector<std::uint8_t> zeros(std::min<std::uint64_t>(bytes, 1 << 20), 0);
+  try {
+    if (end < 0) throw std::runtime_error("cannot seek in " + path);
+    for (std::uint64_t done = 0; done < bytes;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), bytes - done));
+      detail::WriteAll(fd, zeros.data(), n, static_cast<std::uint64_t>(end) + done);
+      done += n;
+    }
   } catch (...) {
     ::close(fd);
     throw;
