@@ -25,8 +25,12 @@ bool BlockReader::Load(std::uint64_t start, std::uint64_t stop) {
 
 const std::uint8_t* BlockReader::Forward(std::uint64_t at, std::size_t n) {
   if (at > size_ || n > size_ - at) return nullptr;
-  if (!Holds(at, n) && !Load(at, at + std::min<std::uint64_t>(kBlockBytes, size_ - at)))
-    return nullptr;
+  if (!Holds(at, n)) {
+    // A walk usually reads a few headers and jumps over the audio: small blocks first, larger
+    // ones while it keeps finding more to read.
+    if (!Load(at, at + std::min<std::uint64_t>(forward_bytes_, size_ - at))) return nullptr;
+    forward_bytes_ = std::min(forward_bytes_ * 2, kBlockBytes);
+  }
   return bytes_.get() + (at - start_);
 }
 

@@ -31,6 +31,11 @@ class BlockReader {
   // so a backward pass reads each byte once.
   const std::uint8_t* Backward(std::uint64_t at, std::size_t n, std::uint64_t floor);
 
+  // The stretch held now, [HeldStart(), HeldStop()): a pass over many places reads each one
+  // from the pointer the last call gave, and calls again only outside it.
+  std::uint64_t HeldStart() const { return start_; }
+  std::uint64_t HeldStop() const { return stop_; }
+
   // Where the run of zero bytes that starts at `from` ends, at `to` at the latest: reads only
   // as far as the zeros go, and a sparse file's holes not at all.
   std::uint64_t ZerosEnd(std::uint64_t from, std::uint64_t to);
@@ -51,6 +56,7 @@ class BlockReader {
   std::unique_ptr<std::uint8_t[]> bytes_;  // allocated, not zeroed, on first use
   std::uint64_t start_ = 0;                // the source's bytes [start_, stop_) are held
   std::uint64_t stop_ = 0;
+  std::size_t forward_bytes_ = 4 * 1024;  // the next forward block's size
 };
 
 }  // namespace chunkio
