@@ -88,10 +88,9 @@ class BackwardSearch {
     if (!kFirstBytes[header[0]] || !IsKnownChunkId(chunkio::LoadLe32(header))) return false;
     const std::uint32_t size = chunkio::LoadLe32(header + 4);
     if (size > end_.Size() - p - kHeaderBytes) return false;  // not whole
-    const std::uint64_t next =
-        chunkio::NextChunkAt(p + kHeaderBytes, size, [this](std::uint64_t at) { return GoesOn(at); });
-    // The last chunk's pad byte may be missing at the end of the file.
-    return GoesOn(next) || next == end_.Size() + 1;
+    // The last chunk's pad byte may be missing at the end of the file: the place right behind
+    // its data is the end then.
+    return GoesOn(chunkio::NextChunkAt(p + kHeaderBytes, size, [this](std::uint64_t at) { return GoesOn(at); }));
   }
 
   chunkio::BlockReader& blocks_;

@@ -22,11 +22,12 @@ cmake -S "$work" -B "$work/build" -G Ninja -DWAVHEADER_BUILD_GUI="${GUI:-OFF}" \
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
   { tail -20 "$work/build.log" >&2; echo "the tree does not build without any fault" >&2; exit 1; }
 slow='_tools_roundtrip|odd_sizes_roundtrip|SoxRoundTrip|package|fuzz|xvfb|e2e'
-fast_tests() { ctest --test-dir "$work/build" -E "$slow" -j "$(nproc)" --stop-on-failure >/dev/null 2>&1; }
+fast_tests() { ctest --test-dir "$work/build" -E "$slow" -j "$(nproc)" --stop-on-failure >/dev/null 2>&1 </dev/null; }
 fast_tests || { echo "the fast tests fail without any fault: fix that first" >&2; exit 1; }
 
 caught=0 survived=()
-while IFS=$'\t' read -r file text replacement what; do
+# The list comes in on its own descriptor: a test that reads its standard input must not eat it.
+while IFS=$'\t' read -r -u 3 file text replacement what; do
   [[ -z $file || $file == \#* ]] && continue
   [[ -n $pattern && $what != *"$pattern"* ]] && continue
   target="$work/$file"
@@ -57,7 +58,7 @@ PY
   fi
   mv "$target.orig" "$target"
   touch "$target"
-done <"$root/scripts/mutations.tsv"
+done 3<"$root/scripts/mutations.tsv"
 
 cmake --build "$work/build" -j "$(nproc)" >/dev/null
 echo "$caught caught, ${#survived[@]} not"
