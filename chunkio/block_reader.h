@@ -59,4 +59,33 @@ class BlockReader {
   std::size_t forward_bytes_ = 4 * 1024;  // the next forward block's size
 };
 
+// Places read one after another going backwards, `n` bytes each, no further back than `floor`:
+// each comes from the block held when it holds it, so a pass over a MiB of places costs a
+// comparison a place and a read a block.
+class BackwardCursor {
+ public:
+  BackwardCursor(BlockReader& blocks, std::size_t n, std::uint64_t floor)
+      : blocks_(blocks), n_(n), floor_(floor) {}
+
+  // The bytes at `at`, or nullptr when the source does not give them all.
+  const std::uint8_t* At(std::uint64_t at) {
+    if (at < start_ || at + n_ > stop_) {
+      const std::uint8_t* bytes = blocks_.Backward(at, n_, floor_);
+      if (!bytes) return nullptr;
+      start_ = blocks_.HeldStart();
+      stop_ = blocks_.HeldStop();
+      held_ = bytes - (at - start_);
+    }
+    return held_ + (at - start_);
+  }
+
+ private:
+  BlockReader& blocks_;
+  const std::size_t n_;
+  const std::uint64_t floor_;
+  const std::uint8_t* held_ = nullptr;  // the byte at start_
+  std::uint64_t start_ = 1;
+  std::uint64_t stop_ = 0;
+};
+
 }  // namespace chunkio

@@ -59,18 +59,11 @@ class BackwardSearch {
   // The earliest place an even distance from `data_offset` that chains.
   std::optional<std::uint64_t> Run(std::uint64_t data_offset) {
     std::optional<std::uint64_t> earliest;
-    const std::uint8_t* held = nullptr;  // the byte at `held_start`
-    std::uint64_t held_start = 1, held_stop = 0;
+    chunkio::BackwardCursor headers(blocks_, kHeaderBytes, first_);
     for (std::uint64_t p = zeros_; p-- > first_;) {
       if (end_.Size() - p < kHeaderBytes) continue;
-      if (p < held_start || p + kHeaderBytes > held_stop) {
-        const std::uint8_t* header = blocks_.Backward(p, kHeaderBytes, first_);
-        if (!header) return std::nullopt;
-        held_start = blocks_.HeldStart();
-        held_stop = blocks_.HeldStop();
-        held = header - (p - held_start);
-      }
-      const std::uint8_t* header = held + (p - held_start);
+      const std::uint8_t* header = headers.At(p);
+      if (!header) return std::nullopt;
       if (!kFirstBytes[header[0]] || !ChainsFrom(p, header)) continue;
       chains_[p - first_] = true;
       if ((p - data_offset) % 2 == 0) earliest = p;

@@ -31,17 +31,10 @@ std::optional<TrailingInfoList> FindTrailingInfoList(chunkio::BlockReader& block
   if (start >= zeros || zeros - start < kListHeaderBytes) return std::nullopt;
   // A second reader for the sub-chunks, so the backward look keeps its block.
   chunkio::BlockReader sub_chunks(blocks.Source());
-  const std::uint8_t* held = nullptr;  // the byte at `held_start`
-  std::uint64_t held_start = 1, held_stop = 0;
+  chunkio::BackwardCursor headers(blocks, kListHeaderBytes, start);
   for (std::uint64_t at = zeros - kListHeaderBytes + 1; at-- > start;) {
-    if (at < held_start || at + kListHeaderBytes > held_stop) {
-      const std::uint8_t* p = blocks.Backward(at, kListHeaderBytes, start);
-      if (!p) return std::nullopt;
-      held_start = blocks.HeldStart();
-      held_stop = blocks.HeldStop();
-      held = p - (at - held_start);
-    }
-    const std::uint8_t* p = held + (at - held_start);
+    const std::uint8_t* p = headers.At(at);
+    if (!p) return std::nullopt;
     if (p[0] != 'L' || LoadLe32(p) != chunkio::kList || LoadLe32(p + 8) != chunkio::kInfo) continue;
     const std::uint32_t size = LoadLe32(p + 4);
     const std::uint64_t list_end = at + 8 + std::uint64_t{size};
