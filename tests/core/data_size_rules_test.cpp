@@ -196,6 +196,34 @@ TEST_P(DataSizeRules, DamagedSettlesInOneRepair) {
   }
 }
 
+// The data size that survived when only the RIFF size was lost, with nothing but zero bytes
+// behind the audio: at most 64 KiB of them are a writer's padding, more may be silence.
+TEST(DataSizeRulesEdges, ZeroPaddingUpTo64KiB) {
+  for (const std::size_t zeros : {std::size_t{65536}, std::size_t{65537}}) {
+    SCOPED_TRACE(zeros);
+    fixtures::TempDir dir;
+    Bytes file = Healthy({"padded", 16000, Bytes(zeros, 0), 0});
+    fixtures::SetLe32(file, 4, 0);
+    const Repair repair = Correct(dir, file);
+    const std::uint32_t expected = zeros <= 64 * 1024 ? 16000 : static_cast<std::uint32_t>(16000 + zeros);
+    EXPECT_EQ(fixtures::GetLe32(repair.bytes, kDataField), expected);
+  }
+}
+
+// An INFO list an odd distance behind the audio (a writer that left the data's pad byte out),
+// zero bytes behind it, the data size lost: only the look for a list that ends the file, in
+// front of those zero bytes, finds it.
+TEST(DataSizeRulesEdges, InfoListAnOddDistanceBehindTheAudioThenZeros) {
+  fixtures::TempDir dir;
+  Layout layout{"odd", 7999, Cat({Info(), Bytes(3000, 0)})};
+  layout.odd_data_unpadded = true;
+  Bytes file = Healthy(layout);
+  fixtures::SetLe32(file, kDataField, 0);
+  const Repair repair = Correct(dir, file);
+  EXPECT_EQ(fixtures::GetLe32(repair.bytes, kDataField), 7999u);
+  EXPECT_EQ(repair.view.Caption(ValueLabel::kInfoChunk), std::to_string(Info().size()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, DataSizeRules, ::testing::ValuesIn(Layouts()),
                          [](const auto& p) { return std::string(p.param.name); });
 

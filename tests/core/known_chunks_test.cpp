@@ -104,6 +104,8 @@ const Case kCases[] = {
     // A window whose first byte lies an odd distance behind the data: chunks there are no tail.
     {"odd_distance_at_the_window_start", 1001, ChunkBytes("JUNK", kMiB - 8), std::nullopt},
     {"starts_before_the_last_mib", 1000, ChunkBytes("JUNK", kMiB), std::nullopt},
+    // The first place the look tries: exactly a MiB in front of the end.
+    {"starts_at_the_first_place_of_the_last_mib", 1000, ChunkBytes("JUNK", kMiB - 8), 1000},
     {"ends_in_the_last_mib", 1000,
      Concat({Bytes(kMiB, 0x80), ChunkBytes("JUNK", 100), ChunkBytes("cue ", 28)}), 1000 + kMiB},
 };
