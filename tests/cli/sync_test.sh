@@ -17,9 +17,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-damaged() {  # FILE: a 1,000-byte recording with both size fields 0
-  { printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0'
-    printf 'data\0\0\0\0'; head -c 956 /dev/zero | tr '\0' '\200'; } >"$1"
+# A 1,000-byte recording with both size fields 0, made once; each run gets fresh copies.
+{ printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0'
+  printf 'data\0\0\0\0'; head -c 956 /dev/zero | tr '\0' '\200'; } >damaged.bin
+damaged() {  # FILE...: copies of it
+  tee "$@" <damaged.bin >/dev/null
 }
 synced() {  # the sync log on one line, each DEV:INODE as the name of the file here that has it
   declare -A names
@@ -40,7 +42,7 @@ run() {  # EXPECTED_STATUS EXPECTED_SYNCS ARGS...: runs wavheader under the shim
   [ "$(synced)" = "$log" ] || fail "$*: syncs '$(synced)', expected '$log'"
 }
 
-for f in a b c; do damaged $f.wav; done
+damaged a.wav b.wav c.wav
 run 1 "" check a.wav b.wav
 run 0 "" fix --dry-run a.wav b.wav
 run 0 "" header a.wav
@@ -63,13 +65,14 @@ damaged g.expected
 cmp -s -n 1000 g.wav g.expected || fail "growing file: its first 1000 bytes were written"
 
 many=()
-for ((i = 0; i < 17; i++)); do damaged m$i.wav; many+=(m$i.wav); done
+for ((i = 0; i < 17; i++)); do many+=(m$i.wav); done
+damaged "${many[@]}"
 run 0 "syncfs m0.wav " fix "${many[@]}"   # past 16 files: one sync of their file system
 run 0 "" check "${many[@]}"
 
 # Descriptors held for the sync stay within a low limit on open files, with many jobs.
 mkdir big
-for ((i = 100; i < 300; i++)); do damaged big/f$i.wav; done
+damaged big/f{100..299}.wav
 wrap=(bash -c 'ulimit -n 64 && exec "$@"' limited)
 run 0 "syncfs big/f100.wav " fix -r -j 16 big
 wrap=()
@@ -83,7 +86,7 @@ low=()
 for ((i = 0; i < 20; i++)); do low+=(low/l$i.wav); done
 fds=""
 limited() {  # ARGS...: fix the 20 files damaged, under the limit; then all are repaired
-  for f in "${low[@]}"; do damaged "$f"; done
+  damaged "${low[@]}"
   wrap=(bash -c "ulimit -n 18 && exec \"\$@\" $fds" limited)
   run 0 "syncfs ${low[0]} " fix "$@"
   wrap=()
@@ -99,7 +102,7 @@ damaged d.wav
 SYNC_FAIL=1 run 2 "fdatasync d.wav " fix d.wav
 grep -qx "wavheader: d.wav: I/O error 5 (its repair may not be on disk)" err.txt || \
   fail "failing sync: stderr '$(cat err.txt)'"
-for f in "${many[@]}"; do damaged $f; done
+damaged "${many[@]}"
 SYNC_FAIL=1 run 2 "syncfs m0.wav " fix "${many[@]}"
 grep -qx "wavheader: m0.wav: I/O error 5 (its repair may not be on disk)" err.txt || \
   fail "failing file system sync: stderr '$(cat err.txt)'"

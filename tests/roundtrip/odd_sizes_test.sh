@@ -30,10 +30,35 @@ python=/usr/bin/python3
 "$python" -c 'import wave' 2>/dev/null || { echo "skipped: $python with wave not installed"; exit 77; }
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-# Python's wave reads plain PCM only (format tag 1), not µ-law or the extensible format.
-py_frames() { "$python" -c 'import sys, wave; print(wave.open(sys.argv[1]).getnframes())' "$1"; }
-format_value() {  # FILE NAME: a field of the format record, as `wavheader format` lists it
-  "$wavheader" format "$1" | sed -n "s/^fmt : $2: //p"
+# Python's wave reads plain PCM only (format tag 1), not µ-law or the extensible format. One
+# Python reads every file, by the name given on a line (its start costs more than the reading),
+# and each content once.
+coproc py_wave {
+  "$python" -u -c '
+import sys, wave
+for name in sys.stdin:
+    try:
+        print(wave.open(name[:-1]).getnframes())
+    except Exception as error:
+        print(repr(error))' 2>/dev/null
+}
+declare -A py_frames_of=()
+py_frames() {  # FILE, whose content read_file has just keyed: sets py_frames_read
+  if [ -z "${py_frames_of[$read_sum]+set}" ]; then
+    printf '%s\n' "$1" >&"${py_wave[1]}"
+    IFS= read -r "py_frames_of[$read_sum]" <&"${py_wave[0]}"
+  fi
+  py_frames_read=${py_frames_of[$read_sum]}
+}
+format_values() {  # FILE: sets block_align and format_tag, as `wavheader format` lists them
+  local line
+  block_align="" format_tag=""
+  while IFS= read -r line; do
+    case $line in
+      "fmt : BlockAlign: "*) block_align=${line#"fmt : BlockAlign: "} ;;
+      "fmt : FormatTag: "*) format_tag=${line#"fmt : FormatTag: "} ;;
+    esac
+  done < <("$wavheader" format "$1")
 }
 
 # ---- The recordings ----------------------------------------------------------------------
@@ -88,6 +113,7 @@ for base in sox-u8 sox-ulaw sox-s24 ffmpeg-u8 ffmpeg-ulaw ffmpeg-s24; do
   rm $base.wav
 done
 
+kinds=(riff-0 riff-unknown riff-stale data-0 data-unknown data-stale both-0)
 damage() {  # NAME FILE DATA_FIELD BLOCK_ALIGN
   case $1 in
     riff-0) put_le32 "$2" 4 0 ;;
@@ -100,10 +126,10 @@ damage() {  # NAME FILE DATA_FIELD BLOCK_ALIGN
   esac
 }
 
-# Every reader's frame count lies in [LOW, HIGH].
+# Every reader's frame count lies in [LOW, HIGH]. FILE is the one read_file read last.
 readers_count() {  # WHAT FILE FORMAT_TAG LOW HIGH
-  local counts=("sndfile-info $(frames "$2")" "ffprobe $(samples "$2")" "soxi $(soxi -s "$2")")
-  [ "$3" = 1 ] && counts+=("python-wave $(py_frames "$2")")
+  local counts=("sndfile-info $frames_read" "ffprobe $samples_read" "soxi $soxi_read")
+  [ "$3" = 1 ] && py_frames "$2" && counts+=("python-wave $py_frames_read")
   local entry reader count
   for entry in "${counts[@]}"; do
     read -r reader count <<<"$entry"
@@ -112,31 +138,32 @@ readers_count() {  # WHAT FILE FORMAT_TAG LOW HIGH
     fi
   done
 }
-# Chunks behind the audio still read as chunks: the title, and the marker.
-tags_kept() {  # WHAT FILE
-  expect "$1: ffprobe title" "$(title "$2")" "$title_text"
-  sndfile-info "$2" | grep -q '^cue  : 28' || fail "$1: sndfile-info finds no cue chunk"
+# Chunks behind the audio still read as chunks: the title, and the marker; in the file that
+# read_file read last.
+tags_kept() {  # WHAT
+  expect "$1: ffprobe title" "$title_read" "$title_text"
+  [[ $'\n'$info_read == *$'\n''cue  : 28'* ]] || fail "$1: sndfile-info finds no cue chunk"
 }
-# Nothing but the RIFF size and the data size field differs, and the length is the same.
-only_fields_changed() {  # WHAT BEFORE AFTER DATA_FIELD
-  expect "$1: length" "$(size_of "$3")" "$(size_of "$2")"
-  { cmp -l "$2" "$3"; true; } | awk -v f="$4" '{ at = $1 - 1 }
-    !((at >= 4 && at < 8) || (at >= f && at < f + 4)) { bad = 1 } END { exit bad }' ||
-    fail "$1: a byte other than the size fields changed"
-}
+
+# Each damage is made in a copy of its own, in damaged/; the copies are fixed in once/, and
+# copies of those again in twice/: one run of wavheader fixes all the damages of a recording,
+# and one md5sum tells which repairs are alike.
+mkdir damaged once twice
+damaged_files=()
+for kind in "${kinds[@]}"; do damaged_files+=("damaged/$kind.wav"); done
 
 for good in "${variants[@]}"; do
   file=$good.wav
   field=$(data_field "$file")
   stated=$(get_le32 "$file" "$field")
   audio_end=$((field + 4 + stated + 1))  # the pad byte included
-  block_align=$(format_value "$file" BlockAlign)
-  format_tag=$(format_value "$file" FormatTag)
+  format_values "$file"
   [[ $block_align =~ ^[1-9][0-9]*$ ]] || { fail "$good: no block alignment listed"; continue; }
   frames_held=$((stated / block_align))
   ((stated % 2 == 1)) || fail "$good: the tool wrote an even data size ($stated)"
+  read_file "$file"
   readers_count "$good as written" "$file" "$format_tag" $frames_held $frames_held
-  [ -n "${tagged[$good]:-}" ] && tags_kept "$good as written" "$file"
+  [ -n "${tagged[$good]:-}" ] && tags_kept "$good as written"
 
   cp "$file" fixed.wav
   "$wavheader" fix fixed.wav >/dev/null || fail "$good: fix failed"
@@ -149,29 +176,38 @@ for good in "${variants[@]}"; do
   # file too, when nothing but they follow it: they cannot be told from silence.
   loose=$(($(size_of "$file") - audio_end))
   [ -n "${tagged[$good]:-}" ] && loose=0
-  for kind in riff-0 riff-unknown riff-stale data-0 data-unknown data-stale both-0; do
-    what="$good/$kind"
-    cp "$file" once.wav
-    damage "$kind" once.wav "$field" "$block_align"
-    cp once.wav damaged.wav
-    "$wavheader" fix once.wav >/dev/null || { fail "$what: fix failed"; continue; }
-    cp once.wav twice.wav
-    "$wavheader" fix twice.wav >/dev/null || fail "$what: second fix failed"
-    cmp -s once.wav twice.wav || fail "$what: a second fix wrote other bytes"
-    only_fields_changed "$what" damaged.wav once.wav "$field"
+  tee "${damaged_files[@]}" <"$file" >/dev/null
+  for kind in "${kinds[@]}"; do damage "$kind" "damaged/$kind.wav" "$field" "$block_align"; done
+  cp "${damaged_files[@]}" once/
+  fix_all "$good" once
+  failed_once=$failed
+  cp once/*.wav twice/
+  fix_all "$good" twice
+  failed_twice=$failed
+  sum_files "$file" once/*.wav twice/*.wav
 
-    repaired=$(get_le32 once.wav "$field")
+  for kind in "${kinds[@]}"; do
+    what="$good/$kind" once=once/$kind.wav twice=twice/$kind.wav
+    [[ $failed_once == *"wavheader: $once: "* ]] && { fail "$what: fix failed"; continue; }
+    [[ $failed_twice == *"wavheader: $twice: "* ]] && fail "$what: second fix failed"
+    [ "${sum_of[$once]}" = "${sum_of[$twice]}" ] || fail "$what: a second fix wrote other bytes"
+    only_fields_changed "$what" "damaged/$kind.wav" "$once" "$field"
+
+    repaired=$(get_le32 "$once" "$field")
     if [[ $kind == riff-* ]]; then
       expect "$what: data size" "$repaired" "$stated"
-      [ -n "${riff_exact[$good]:-}" ] && { cmp -s "$file" once.wav || fail "$what: not restored"; }
+      if [ -n "${riff_exact[$good]:-}" ] && [ "${sum_of[$once]}" != "${sum_of[$file]}" ]; then
+        fail "$what: not restored"
+      fi
       most=$stated
     else
       most=$((stated + 1 + loose))
       ((repaired >= stated && repaired <= most)) ||
         fail "$what: data size $repaired, expected $stated..$most"
     fi
-    readers_count "$what" once.wav "$format_tag" $frames_held $((most / block_align))
-    [ -n "${tagged[$good]:-}" ] && tags_kept "$what" once.wav
+    read_file "$once" "${sum_of[$once]}"
+    readers_count "$what" "$once" "$format_tag" $frames_held $((most / block_align))
+    [ -n "${tagged[$good]:-}" ] && tags_kept "$what"
   done
 done
 

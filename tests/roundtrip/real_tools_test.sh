@@ -37,6 +37,7 @@ rm plain.wav
 # Files whose data size comes back from an INFO list or the end of the file.
 declare -A data_restored=([ffmpeg-plain.wav]=1 [ffmpeg-bext.wav]=1 [sndfile-tags.wav]=1)
 
+kinds=(riff-0 riff-unknown riff-stale data-0 data-stale data-unknown cut-off bytes-appended)
 damage() {  # NAME FILE DATA_FIELD
   case $1 in
     riff-0) put_le32 "$2" 4 0 ;;
@@ -50,33 +51,50 @@ damage() {  # NAME FILE DATA_FIELD
   esac
 }
 
+# Each damage is made in a copy of its own, in damaged/; the copies are fixed in once/, and
+# copies of those again in twice/: one run of wavheader fixes all the damages of a recording,
+# one md5sum tells which repairs are alike, and the readers read each content once.
+mkdir damaged once twice
+damaged_files=()
+for kind in "${kinds[@]}"; do damaged_files+=("damaged/$kind.wav"); done
+
 for good in ffmpeg-plain.wav ffmpeg-peak.wav ffmpeg-bext.wav sndfile-tags.wav sndfile-id3.wav; do
   out=$("$wavheader" check "$good") || fail "$good: check exit $?"
   [ "$out" = "$good: ok" ] || fail "$good: check says '$out'"
   cp "$good" fixed.wav
   "$wavheader" fix fixed.wav >/dev/null || fail "$good: fix failed"
   cmp -s "$good" fixed.wav || fail "$good: fix changed a sound file"
-  [ "$(title fixed.wav)" = "$(title "$good")" ] || fail "$good: the title was lost"
+  read_file "$good"
+  good_frames=$frames_read good_title=$title_read
+  read_file fixed.wav
+  [ "$title_read" = "$good_title" ] || fail "$good: the title was lost"
 
   field=$(data_field "$good")
-  for kind in riff-0 riff-unknown riff-stale data-0 data-stale data-unknown cut-off bytes-appended; do
-    cp "$good" once.wav
-    damage "$kind" once.wav "$field"
-    cp once.wav damaged.wav
-    "$wavheader" fix once.wav >/dev/null || { fail "$good/$kind: fix failed"; continue; }
-    cp once.wav twice.wav
-    "$wavheader" fix twice.wav >/dev/null || fail "$good/$kind: second fix failed"
-    cmp -s once.wav twice.wav || fail "$good/$kind: a second fix wrote other bytes"
+  tee "${damaged_files[@]}" <"$good" >/dev/null
+  for kind in "${kinds[@]}"; do damage "$kind" "damaged/$kind.wav" "$field"; done
+  cp "${damaged_files[@]}" once/
+  fix_all "$good" once
+  failed_once=$failed
+  cp once/*.wav twice/
+  fix_all "$good" twice
+  failed_twice=$failed
+  sum_files "$good" once/*.wav twice/*.wav
+
+  for kind in "${kinds[@]}"; do
+    once=once/$kind.wav twice=twice/$kind.wav
+    [[ $failed_once == *"wavheader: $once: "* ]] && { fail "$good/$kind: fix failed"; continue; }
+    [[ $failed_twice == *"wavheader: $twice: "* ]] && fail "$good/$kind: second fix failed"
+    [ "${sum_of[$once]}" = "${sum_of[$twice]}" ] || fail "$good/$kind: a second fix wrote other bytes"
     # Nothing but the two size fields may change.
-    for at in 4 "$field"; do put_le32 once.wav "$at" 0; put_le32 damaged.wav "$at" 0; done
-    cmp -s once.wav damaged.wav || fail "$good/$kind: a byte other than the size fields changed"
+    only_fields_changed "$good/$kind" "damaged/$kind.wav" "$once" "$field"
 
     restores=0
     case $kind in riff-*) restores=1 ;; data-* | cut-off) restores=${data_restored[$good]:-0} ;; esac
     if ((restores)); then
-      cmp -s "$good" twice.wav || fail "$good/$kind: not restored"
-      [ "$(frames twice.wav)" = "$(frames "$good")" ] || fail "$good/$kind: sndfile-info frames differ"
-      [ "$(title twice.wav)" = "$(title "$good")" ] || fail "$good/$kind: ffprobe title differs"
+      [ "${sum_of[$twice]}" = "${sum_of[$good]}" ] || fail "$good/$kind: not restored"
+      read_file "$twice" "${sum_of[$twice]}"
+      [ "$frames_read" = "$good_frames" ] || fail "$good/$kind: sndfile-info frames differ"
+      [ "$title_read" = "$good_title" ] || fail "$good/$kind: ffprobe title differs"
     fi
   done
 done
