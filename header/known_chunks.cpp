@@ -31,7 +31,7 @@ constexpr std::array kKnownIds = {
     // music tools and tag editors
     MakeFourCC('a', 'c', 'i', 'd'), MakeFourCC('_', 'P', 'M', 'X'), MakeFourCC('i', 'd', '3', ' '),
     MakeFourCC('I', 'D', '3', ' '), MakeFourCC('P', 'E', 'A', 'K'),
-    // field recorders: GUANO metadata ("guan", GUANO specification 1.0, its WAV embedding),
+    // field recorders: GUANO metadata ("guan", as the GUANO 1.0 format document embeds it in WAV),
     // which bat and wildlife recorders append behind the audio
     MakeFourCC('g', 'u', 'a', 'n'),
 };
