@@ -1,6 +1,7 @@
 #include "header/audio_extent.h"
 
 #include <functional>
+#include <optional>
 
 #include "chunkio/block_reader.h"
 #include "chunkio/next_chunk.h"
@@ -24,6 +25,14 @@ struct Look {
   std::uint64_t data_offset;  // O
   std::uint64_t stated;       // n
   std::uint64_t stated_end;   // S
+  // The INFO list that ends the file, once looked for: both the stated size's check and rule 2
+  // may ask.
+  std::optional<std::optional<TrailingInfoList>> trailing;
+
+  const std::optional<TrailingInfoList>& TrailingList() {
+    if (!trailing) trailing = FindTrailingInfoList(blocks, end, data_offset);
+    return *trailing;
+  }
 };
 
 // 1 (a): whole chunks from the first to the RIFF chunk's stated end, the data chunk with its
@@ -75,22 +84,21 @@ bool StatedSizeHolds(Look& look, const MMCKINFO& form, bool& riff_whole) {
   // A stated size that runs to the end over an INFO list that ends the file still counts the
   // list: it is no audio (rule 2).
   const bool to_the_end = look.stated == size - look.data_offset || look.stated_end == size;
-  if (to_the_end && FindTrailingInfoList(look.blocks, look.end, look.data_offset)) return false;
+  if (to_the_end && look.TrailingList()) return false;
   if (look.stated == size - look.data_offset) return true;  // (d)
   if (look.stated_end > size) return false;
   riff_whole = RiffChunkWhole(look, form);
   return riff_whole || OnlyChunksBehind(look) || ZeroPaddingBehind(look);
 }
 
-// The first INFO list among the whole chunks from `from` on: the list behind the audio.
-std::optional<InfoList> InfoListIn(const std::function<ChainWalk(const std::function<void(const ChainLink&)>&)>& walk) {
+// The first INFO list among the whole chunks a walk passes: the list behind the audio.
+struct FirstInfoList {
   std::optional<InfoList> info;
-  walk([&](const ChainLink& link) {
+  void operator()(const ChainLink& link) {
     if (!info && link.id == chunkio::kList && link.list_type == chunkio::kInfo)
       info = InfoList{link.at, link.size + chunkio::kChunkHeaderBytes, false};
-  });
-  return info;
-}
+  }
+};
 
 // Rule 2. The reader stands at the data chunk's end as its header states it.
 std::optional<InfoList> FindInfoList(Look& look, ChunkReader& reader, const MMCKINFO& form) {
@@ -104,7 +112,7 @@ std::optional<InfoList> FindInfoList(Look& look, ChunkReader& reader, const MMCK
                     chunkio::DataEnd64(info) > look.end.Size()};
   }
   // A recorder cut off before it patched the data size may have appended its list already.
-  const auto trailing = FindTrailingInfoList(look.blocks, look.end, look.data_offset);
+  const std::optional<TrailingInfoList>& trailing = look.TrailingList();
   if (!trailing) return std::nullopt;
   return InfoList{trailing->offset, std::uint64_t{trailing->size} + 8, false};
 }
@@ -116,11 +124,13 @@ AudioExtent MeasureAudio(const chunkio::ByteSource& file, ChunkReader& reader,
   BlockReader blocks(file);
   FileEnd end(blocks, data.data_offset64);
   reader.Ascend(data);
-  Look look{blocks, end, data.data_offset64, data.size64, reader.Position()};
+  Look look{blocks, end, data.data_offset64, data.size64, reader.Position(), std::nullopt};
 
   AudioExtent extent{data.size64, std::nullopt};
   if (StatedSizeHolds(look, form, extent.riff_whole)) {
-    extent.info = InfoListIn([&](const auto& visit) { return WalkFromData(look, visit); });
+    FirstInfoList behind;
+    WalkFromData(look, std::ref(behind));
+    extent.info = behind.info;
     return extent;
   }
   extent.info = FindInfoList(look, reader, form);
@@ -132,10 +142,9 @@ AudioExtent MeasureAudio(const chunkio::ByteSource& file, ChunkReader& reader,
   extent.data_size = audio_end - look.data_offset;
   // The list the audio now ends in front of, as the next look from the new end will find it.
   if (!extent.info || extent.info->offset != audio_end) {
-    const auto behind = InfoListIn([&](const auto& visit) {
-      return WalkChain(blocks, audio_end, end.Size(), visit);
-    });
-    if (behind) extent.info = behind;
+    FirstInfoList behind;
+    WalkChain(blocks, audio_end, end.Size(), std::ref(behind));
+    if (behind.info) extent.info = behind.info;
   }
   return extent;
 }
