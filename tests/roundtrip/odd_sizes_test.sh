@@ -178,13 +178,7 @@ for good in "${variants[@]}"; do
   [ -n "${tagged[$good]:-}" ] && loose=0
   tee "${damaged_files[@]}" <"$file" >/dev/null
   for kind in "${kinds[@]}"; do damage "$kind" "damaged/$kind.wav" "$field" "$block_align"; done
-  cp "${damaged_files[@]}" once/
-  fix_all "$good" once
-  failed_once=$failed
-  cp once/*.wav twice/
-  fix_all "$good" twice
-  failed_twice=$failed
-  sum_files "$file" once/*.wav twice/*.wav
+  fix_twice "$file" "${damaged_files[@]}"
 
   for kind in "${kinds[@]}"; do
     what="$good/$kind" once=once/$kind.wav twice=twice/$kind.wav

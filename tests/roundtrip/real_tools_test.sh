@@ -72,13 +72,7 @@ for good in ffmpeg-plain.wav ffmpeg-peak.wav ffmpeg-bext.wav sndfile-tags.wav sn
   field=$(data_field "$good")
   tee "${damaged_files[@]}" <"$good" >/dev/null
   for kind in "${kinds[@]}"; do damage "$kind" "damaged/$kind.wav" "$field"; done
-  cp "${damaged_files[@]}" once/
-  fix_all "$good" once
-  failed_once=$failed
-  cp once/*.wav twice/
-  fix_all "$good" twice
-  failed_twice=$failed
-  sum_files "$good" once/*.wav twice/*.wav
+  fix_twice "$good" "${damaged_files[@]}"
 
   for kind in "${kinds[@]}"; do
     once=once/$kind.wav twice=twice/$kind.wav

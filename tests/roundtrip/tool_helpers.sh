@@ -58,6 +58,20 @@ fix_all() {  # WHAT FOLDER
 }
 # The md5sum of each FILE in sum_of, by the name given: which files are alike, from one process.
 declare -A sum_of=()
+# The damaged copies fixed once in once/, those results fixed again in twice/, and every copy's
+# checksum taken: failed_once and failed_twice hold each run's error lines.
+fix_twice() {  # GOOD_FILE DAMAGED_FILE...
+  local good=$1
+  shift
+  cp "$@" once/
+  fix_all "$good" once
+  failed_once=$failed
+  cp once/*.wav twice/
+  fix_all "$good" twice
+  failed_twice=$failed
+  sum_files "$good" once/*.wav twice/*.wav
+}
+
 sum_files() {  # FILE...
   local sum name
   sum_of=()
