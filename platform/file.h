@@ -46,6 +46,9 @@ class File {
   // (Info() then tells it is no regular file). Another program may go on reading, writing or
   // renaming the file meanwhile, as it could on POSIX.
   static ErrorCode Open(const std::string& path, Access access, File& file);
+  // Creates a new, empty file for reading and writing; never opens or truncates one that is
+  // there (the name's file-exists error then).
+  static ErrorCode Create(const std::string& path, File& file);
 
   explicit operator bool() const { return handle_ != kNone; }
 
@@ -61,6 +64,23 @@ class File {
   std::uint64_t NextDataAt(std::uint64_t position) const;
   // Writes all of `bytes`, completing short writes.
   ErrorCode WriteAt(std::uint64_t position, std::span<const std::uint8_t> bytes);
+
+  // Cuts the file, or lengthens it with zero bytes, to `size`.
+  ErrorCode SetSize(std::uint64_t size);
+
+  // Shifts everything from `position` on by `length` bytes toward the end, leaving a hole of
+  // zero bytes there, or, with Collapse, removes `length` bytes at `position`; the file system
+  // moves no data to do it. Only where the file system can (Linux: ext4, XFS); `position` and
+  // `length` are multiples of InsertUnit(). kInsertUnsupported where it cannot.
+  ErrorCode InsertRange(std::uint64_t position, std::uint64_t length);
+  ErrorCode CollapseRange(std::uint64_t position, std::uint64_t length);
+  // The file system's block, which ranges are inserted and removed by.
+  std::uint64_t InsertUnit() const;
+
+  // Appends-or-overwrites: copies `length` bytes of `source` from `from` to `to` in this file,
+  // letting the file system share the blocks (a reflink) or copy them in the kernel where it
+  // can.
+  ErrorCode CopyFrom(const File& source, std::uint64_t from, std::uint64_t length, std::uint64_t to);
 
   // Waits until what was written through this file is on the disk (its data, and what is
   // needed to read it back).
@@ -85,6 +105,17 @@ inline constexpr bool kCanSyncFileSystem = false;
 #else
 inline constexpr bool kCanSyncFileSystem = true;
 #endif
+
+// Where the file system cannot insert or remove a range inside a file: EOPNOTSUPP,
+// ERROR_NOT_SUPPORTED.
+extern const ErrorCode kInsertUnsupported;
+
+// Removes the file `path` names.
+ErrorCode RemoveFile(const std::string& path);
+
+// Waits until the name of a file created or removed in the folder that holds `path` is on the
+// disk (POSIX: the folder synced). Windows' file systems log names with the file itself.
+ErrorCode SyncFolderOf(const std::string& path);
 
 // What `path` names, links followed.
 ErrorCode PathInfo(const std::string& path, FileInfo& info);

@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+#include <linux/falloc.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <filesystem>
@@ -67,6 +72,15 @@ ErrorCode File::Open(const std::string& path, Access access, File& file) {
   return 0;
 }
 
+ErrorCode File::Create(const std::string& path, File& file) {
+  if (path.empty()) return EINVAL;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return PathError(path, errno);
+  file = File();
+  file.handle_ = fd;
+  return 0;
+}
+
 ErrorCode File::Info(FileInfo& info) const {
   struct stat status {};
   if (::fstat(static_cast<int>(handle_), &status) != 0) return errno;
@@ -117,6 +131,67 @@ ErrorCode File::WriteAt(std::uint64_t position, std::span<const std::uint8_t> by
   return 0;
 }
 
+ErrorCode File::SetSize(std::uint64_t size) {
+  return Retried([&] { return ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)); });
+}
+
+namespace {
+
+ErrorCode Allocate(int fd, int mode, std::uint64_t position, std::uint64_t length) {
+  const ErrorCode error = Retried(
+      [&] { return ::fallocate(fd, mode, static_cast<off_t>(position), static_cast<off_t>(length)); });
+  // Linux says EINVAL, not EOPNOTSUPP, on some file systems that lack the call's mode.
+  return error == EINVAL || error == ENOSYS ? EOPNOTSUPP : error;
+}
+
+}  // namespace
+
+const ErrorCode kInsertUnsupported = EOPNOTSUPP;
+
+ErrorCode File::InsertRange(std::uint64_t position, std::uint64_t length) {
+  return Allocate(static_cast<int>(handle_), FALLOC_FL_INSERT_RANGE, position, length);
+}
+
+ErrorCode File::CollapseRange(std::uint64_t position, std::uint64_t length) {
+  return Allocate(static_cast<int>(handle_), FALLOC_FL_COLLAPSE_RANGE, position, length);
+}
+
+std::uint64_t File::InsertUnit() const {
+  struct statfs system {};
+  if (::fstatfs(static_cast<int>(handle_), &system) != 0 || system.f_bsize <= 0) return 4096;
+  return static_cast<std::uint64_t>(system.f_bsize);
+}
+
+ErrorCode File::CopyFrom(const File& source, std::uint64_t from, std::uint64_t length, std::uint64_t to) {
+  auto in = static_cast<off_t>(from);
+  auto out = static_cast<off_t>(to);
+  std::uint64_t left = length;
+  while (left > 0) {
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, std::uint64_t{1} << 30));
+    const ssize_t n = ::copy_file_range(static_cast<int>(source.handle_), &in, static_cast<int>(handle_), &out, step, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // the source ended before `length`
+    left -= static_cast<std::uint64_t>(n);
+  }
+  // Where the kernel cannot copy between these two files, through a buffer.
+  std::vector<std::uint8_t> buffer(left > 0 ? std::size_t{1} << 20 : 0);
+  while (left > 0) {
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    ErrorCode error = 0;
+    const std::size_t got = source.ReadAt(static_cast<std::uint64_t>(in), std::span(buffer).first(step), error);
+    if (error != 0) return error;
+    if (got < step) return EIO;
+    if (const ErrorCode wrote = WriteAt(static_cast<std::uint64_t>(out), std::span(buffer).first(step)); wrote != 0)
+      return wrote;
+    in += static_cast<off_t>(step);
+    out += static_cast<off_t>(step);
+    left -= step;
+  }
+  return 0;
+}
+
 ErrorCode File::SyncData() {
   return Retried([&] { return ::fdatasync(static_cast<int>(handle_)); });
 }
@@ -129,6 +204,20 @@ ErrorCode File::Close() {
   const int fd = static_cast<int>(std::exchange(handle_, kNone));
   if (fd >= 0 && ::close(fd) != 0) return errno;
   return 0;
+}
+
+ErrorCode RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : PathError(path, errno);
+}
+
+ErrorCode SyncFolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const ErrorCode error = Retried([&] { return ::fsync(fd); });
+  ::close(fd);
+  return error;
 }
 
 ErrorCode PathInfo(const std::string& path, FileInfo& info) {

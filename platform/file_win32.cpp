@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/wide_text.h"
 
@@ -71,6 +72,16 @@ ErrorCode File::Open(const std::string& path, Access access, File& file) {
   return 0;
 }
 
+ErrorCode File::Create(const std::string& path, File& file) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  const HANDLE handle = ::CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file = File();
+  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
+  return 0;
+}
+
 ErrorCode File::Info(FileInfo& info) const { return InfoOf(AsHandle(handle_), info); }
 
 ErrorCode File::Size(std::uint64_t& size) const {
@@ -128,6 +139,35 @@ ErrorCode File::WriteAt(std::uint64_t position, std::span<const std::uint8_t> by
   return 0;
 }
 
+ErrorCode File::SetSize(std::uint64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFileInformationByHandle(AsHandle(handle_), FileEndOfFileInfo, &end, sizeof end) ? 0 : LastError();
+}
+
+// NTFS and ReFS insert no range into a file.
+const ErrorCode kInsertUnsupported = ERROR_NOT_SUPPORTED;
+
+ErrorCode File::InsertRange(std::uint64_t, std::uint64_t) { return kInsertUnsupported; }
+ErrorCode File::CollapseRange(std::uint64_t, std::uint64_t) { return kInsertUnsupported; }
+std::uint64_t File::InsertUnit() const { return 4096; }
+
+ErrorCode File::CopyFrom(const File& source, std::uint64_t from, std::uint64_t length, std::uint64_t to) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t{1} << 20)));
+  while (length > 0) {
+    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    ErrorCode error = 0;
+    const std::size_t got = source.ReadAt(from, std::span(buffer).first(step), error);
+    if (error != 0) return error;
+    if (got < step) return ERROR_HANDLE_EOF;
+    if (const ErrorCode wrote = WriteAt(to, std::span(buffer).first(step)); wrote != 0) return wrote;
+    from += step;
+    to += step;
+    length -= step;
+  }
+  return 0;
+}
+
 // Through the handle that wrote: FlushFileBuffers needs its write access, and syncs the file it
 // was opened on whatever its name says now.
 ErrorCode File::SyncData() { return ::FlushFileBuffers(AsHandle(handle_)) ? 0 : LastError(); }
@@ -139,6 +179,12 @@ ErrorCode File::Close() {
   if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) return LastError();
   return 0;
 }
+
+ErrorCode RemoveFile(const std::string& path) {
+  return ::DeleteFileW(win32::WidePath(path).c_str()) ? 0 : LastError();
+}
+
+ErrorCode SyncFolderOf(const std::string&) { return 0; }
 
 ErrorCode PathInfo(const std::string& path, FileInfo& info) {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
