@@ -17,6 +17,7 @@ constexpr CommandName kCommands[] = {
     {"format", Command::kFormat},
     {"fix", Command::kFix},
     {"check", Command::kCheck},
+    {"rebuild", Command::kRebuild},
 };
 
 constexpr unsigned kMostJobs = 1024;
@@ -35,6 +36,23 @@ std::span<const char* const> SplitAtEndOfOptions(std::span<const char* const> ar
   return args.first(static_cast<std::size_t>(end - args.begin()));
 }
 
+void AddRebuildOptions(CLI::App& sub, Invocation::Rebuild& rebuild) {
+  sub.add_option_function<std::string>("--format", [&rebuild](const std::string& text) {
+    rebuild.format = rebuild::ParseFormatText(text);
+    if (!rebuild.format)
+      throw UsageError("rebuild: --format wants ENC:RATE:CHANNELS, ENC one of u8, s16, s24, s32, f32, f64, "
+                       "mulaw, alaw (such as s16:48000:2)");
+  });
+  sub.add_option_function<std::uint32_t>("--rate", [&rebuild](std::uint32_t rate) {
+    if (rate == 0) throw UsageError("rebuild: --rate wants a sample rate in Hz above 0");
+    rebuild.rate = rate;
+  });
+  sub.add_option_function<std::uint64_t>("--offset", [&rebuild](std::uint64_t offset) { rebuild.offset = offset; });
+  sub.add_option_function<std::string>("--like", [&rebuild](const std::string& path) { rebuild.like = path; });
+  sub.add_option_function<std::string>("--output", [&rebuild](const std::string& path) { rebuild.output = path; });
+  sub.add_flag("--undo", rebuild.undo);
+}
+
 void AddSubcommand(CLI::App& app, const CommandName& entry, Invocation& invocation) {
   CLI::App* sub = app.add_subcommand(entry.name);
   // Left-over arguments are reported in this program's own words below.
@@ -44,7 +62,9 @@ void AddSubcommand(CLI::App& app, const CommandName& entry, Invocation& invocati
   sub->add_option("-j,--jobs", invocation.jobs)->check(CLI::Range(1u, kMostJobs));
   sub->add_flag("--json", invocation.json);
   sub->add_flag("!--no-progress", invocation.progress);
-  if (entry.command == Command::kFix) sub->add_flag("--dry-run", invocation.dry_run);
+  if (entry.command == Command::kFix || entry.command == Command::kRebuild)
+    sub->add_flag("--dry-run", invocation.dry_run);
+  if (entry.command == Command::kRebuild) AddRebuildOptions(*sub, invocation.rebuild);
   sub->callback([&invocation, command = entry.command] { invocation.command = command; });
 }
 
@@ -67,10 +87,29 @@ void RejectLeftovers(const CLI::App& app) {
   std::string command;
   for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name() + ": ";
   const std::string_view what = error.what();
+  for (const char* option : {"--rate", "--offset"}) {
+    if (what.find(option) != std::string_view::npos)
+      throw UsageError(command + option + " wants a whole number" +
+                       (std::string_view(option) == "--rate" ? " of Hz" : " of bytes"));
+  }
   if (what.find("--jobs") != std::string_view::npos)
     throw UsageError(command + "-j/--jobs wants a number of files at once from 1 to " +
                      std::to_string(kMostJobs));
   throw UsageError(command + std::string(what));
+}
+
+void CheckRebuildOptions(Invocation& invocation) {
+  const Invocation::Rebuild& rebuild = invocation.rebuild;
+  if (rebuild.output && invocation.files.size() > 1)
+    throw UsageError("rebuild: --output names one new file: give one FILE with it");
+  if (rebuild.undo && (rebuild.format || rebuild.rate || rebuild.offset || rebuild.like || rebuild.output ||
+                       invocation.dry_run))
+    throw UsageError("rebuild: --undo takes no other option");
+  if (rebuild.format && rebuild.rate)
+    throw UsageError("rebuild: --format gives the rate already: leave out --rate");
+  if (invocation.recursive) throw UsageError("rebuild: -r/--recursive: name each file to rebuild");
+  // One file after another: a rebuilt file is a healthy sibling of the next.
+  invocation.jobs = 1;
 }
 
 Invocation Only(Command command) {
@@ -115,6 +154,7 @@ Invocation ParseArguments(std::span<const char* const> args, unsigned default_jo
   invocation.files.insert(invocation.files.end(), files_after.begin(), files_after.end());
   if (invocation.files.empty())
     throw UsageError(app.get_subcommands().front()->get_name() + ": missing FILE");
+  if (invocation.command == Command::kRebuild) CheckRebuildOptions(invocation);
   return invocation;
 }
 

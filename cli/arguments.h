@@ -1,23 +1,36 @@
 #pragma once
 // The command line: a subcommand, its options and the files.
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "rebuild/stream_format.h"
+
 namespace cli {
 
-enum class Command { kHeader, kFormat, kFix, kCheck, kHelp, kVersion };
+enum class Command { kHeader, kFormat, kFix, kCheck, kRebuild, kHelp, kVersion };
 
 struct Invocation {
   Command command = Command::kHelp;
-  bool dry_run = false;    // fix only
+  bool dry_run = false;    // fix and rebuild
   bool recursive = false;  // folders among the files are walked
   unsigned jobs = 1;       // files handled at once
   bool json = false;       // JSON Lines on standard output instead of the text
   bool progress = true;    // a progress line, where standard error is a terminal
   std::vector<std::string> files;
+  // rebuild only.
+  struct Rebuild {
+    std::optional<rebuild::StreamFormat> format;
+    std::optional<std::uint32_t> rate;
+    std::optional<std::uint64_t> offset;
+    std::optional<std::string> like;
+    std::optional<std::string> output;
+    bool undo = false;
+  } rebuild;
 };
 
 // A command line that does not follow the usage; the text says what is wrong with it.

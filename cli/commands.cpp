@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "cli/rebuild_command.h"
 #include "header/captions.h"
 #include "header/correction.h"
 #include "header/errors.h"
@@ -109,8 +110,14 @@ FileResult CheckFile(const std::string& path) {
   MemoryView view(path);
   std::vector<header::FieldChange> changes;
   try {
-    if (!header::CorrectFile(view, CorrectionMode::kDryRun, &changes))
-      return Stopped(Refused(view), view, std::move(changes));
+    if (!header::CorrectFile(view, CorrectionMode::kDryRun, &changes)) {
+      FileResult refused = Stopped(Refused(view), view, std::move(changes));
+      // A header that is gone may be rebuilt: the user is told how.
+      if (refused.error == header::refusal::kNotRiff) {
+        if (const std::string hint = RebuildHint(path); !hint.empty()) refused.error += " Hint: " + hint;
+      }
+      return refused;
+    }
     FileResult result;
     result.sizes = Sizes(view, std::move(changes));
     if (result.sizes->AnyChanged()) result.status = Status::kNeedsRepair;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "header/correction.h"
@@ -37,6 +38,30 @@ struct SizeReport {
   }
 };
 
+// rebuild: what was written (or would be) and where each answer came from.
+struct RebuildReport {
+  bool undo = false;  // rebuild --undo: nothing else is set
+  std::string format;  // "s16:48000:2"
+  std::string encoding;
+  std::uint32_t rate = 0;
+  std::uint16_t channels = 0;
+  std::string way;     // "in place", "in place, a block inserted at the start", "a new file"
+  std::string target;  // the file that holds the header
+  std::uint64_t data_offset = 0;
+  std::uint64_t data_size = 0;
+  std::uint64_t riff_size = 0;
+  std::vector<std::pair<std::string, std::string>> sources;  // answer, its source
+  std::vector<std::string> notes;
+  std::string undo_file;
+  struct Ranked {
+    std::string encoding;
+    std::uint16_t channels;
+    std::uint32_t shift;
+    double score;
+  };
+  std::vector<Ranked> ranking;  // the detector's, in a dry run
+};
+
 struct FileResult {
   Status status = Status::kOk;
   std::string error;               // the message after "wavheader: FILE: "; only with kError
@@ -46,6 +71,7 @@ struct FileResult {
   std::optional<SizeReport> sizes;
   std::optional<header::HeaderListing> header;          // header
   std::optional<header::WaveFormatListing> wave_format;  // format
+  std::optional<RebuildReport> rebuild;                  // rebuild
   // fix: the file as it was opened for writing, still open, so that the run syncs the file that
   // was written even when its name is given to another file meanwhile.
   platform::File written;

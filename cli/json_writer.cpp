@@ -73,6 +73,37 @@ void AddListing(Json& object, const FileResult& result) {
   }
 }
 
+void AddRebuild(Json& object, const RebuildReport& report) {
+  if (report.undo) return;
+  object["format"] = report.format;
+  object["encoding"] = report.encoding;
+  object["rate"] = report.rate;
+  object["channels"] = report.channels;
+  object["way"] = report.way;
+  object["output"] = report.target;
+  object["data_offset"] = report.data_offset;
+  object["data_size"] = report.data_size;
+  object["riff_size"] = report.riff_size;
+  Json sources = Json::object();
+  for (const auto& [answer, source] : report.sources) sources[Key(answer)] = source;
+  object["sources"] = std::move(sources);
+  object["notes"] = report.notes;
+  if (!report.undo_file.empty()) object["undo_file"] = report.undo_file;
+  if (!report.ranking.empty()) {
+    Json ranking = Json::array();
+    for (const RebuildReport::Ranked& ranked : report.ranking)
+      ranking.push_back(Json{{"encoding", ranked.encoding}, {"channels", ranked.channels},
+                             {"shift", ranked.shift}, {"score", ranked.score}});
+    object["ranking"] = std::move(ranking);
+  }
+}
+
+// A rebuild's own words for what it did.
+const char* RebuildStatusWord(const FileResult& result) {
+  if (result.rebuild->undo) return "undone";
+  return result.status == Status::kWouldRepair ? "would rebuild" : "rebuilt";
+}
+
 }  // namespace
 
 const char* StatusWord(Status status) {
@@ -94,7 +125,7 @@ const char* StatusWord(Status status) {
 void JsonWriter::Write(const std::string& path, const FileResult& result) {
   Json object;
   object["file"] = path;
-  object["status"] = StatusWord(result.status);
+  object["status"] = result.rebuild ? RebuildStatusWord(result) : StatusWord(result.status);
   if (result.status == Status::kError) {
     object["message"] = result.error;
     // What a correction that stopped part way wrote, or would have, before it stopped; the data
@@ -103,6 +134,7 @@ void JsonWriter::Write(const std::string& path, const FileResult& result) {
   } else {
     if (result.sizes) AddSizes(object, *result.sizes);
     AddListing(object, result);
+    if (result.rebuild) AddRebuild(object, *result.rebuild);
   }
   // A path is bytes, not text: what is not UTF-8 becomes U+FFFD, so every line stays JSON.
   out_ << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';

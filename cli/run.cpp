@@ -11,6 +11,7 @@
 #include "cli/ordered_jobs.h"
 #include "cli/output_stream.h"
 #include "cli/progress_line.h"
+#include "cli/rebuild_command.h"
 #include "cli/tally.h"
 #include "cli/text_writer.h"
 #include "platform/file.h"
@@ -28,6 +29,11 @@ FileWork WorkFor(const Invocation& invocation) {
       return [](const std::string& path) { return ListFile(path, header::LineList::kWaveFormat); };
     case Command::kFix:
       return [dry_run = invocation.dry_run](const std::string& path) { return FixFile(path, dry_run); };
+    case Command::kRebuild:
+      if (invocation.rebuild.undo) return [](const std::string& path) { return UndoRebuildOf(path); };
+      return [options = invocation.rebuild, dry_run = invocation.dry_run](const std::string& path) {
+        return RebuildFile(path, options, dry_run);
+      };
     case Command::kCheck:
     default:
       return [](const std::string& path) { return CheckFile(path); };

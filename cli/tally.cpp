@@ -23,6 +23,11 @@ Tally::Tally(const Invocation& invocation)
   if (invocation.command == Command::kFix) {
     changed_one_ = changed_many_ = invocation.dry_run ? "would repair" : "repaired";
   }
+  if (invocation.command == Command::kRebuild) {
+    changed_one_ = changed_many_ = invocation.rebuild.undo ? "undone"
+                                   : invocation.dry_run    ? "would rebuild"
+                                                           : "rebuilt";
+  }
 }
 
 void Tally::Add(Status status) {
