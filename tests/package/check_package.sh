@@ -151,7 +151,7 @@ check_completion() {
       failed=1
     fi
   done <<'CASES'
-wavheader |--help --version check fix format header
+wavheader |--help --version check fix format header rebuild
 wavheader f|fix format
 wavheader --v|--version
 wavheader --version |
@@ -162,6 +162,11 @@ wavheader check -j |
 wavheader check |-take2.wav B.WAV a.wav long.rf64 monday
 wavheader fix --dry-run a|a.wav
 wavheader check -- -|-take2.wav
+wavheader rebuild --|-- --dry-run --format --help --json --like --offset --output --rate --undo
+wavheader rebuild --format s2|s24:
+wavheader rebuild --like |-take2.wav B.WAV a.wav long.rf64 monday
+wavheader rebuild n|notes.txt
+wavheader rebuild --rate |
 CASES
   ((failed == 0)) || fail "completion"
   echo "PASS: completion"
