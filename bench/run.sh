@@ -19,7 +19,9 @@
 #      behind it (read, where a sparse file's holes are skipped unread) against the same recording
 #      without them, in ZERO_ROUNDS (default 51) alternating rounds;
 #   7. `wavheader check -r` over archives of up to 100,000 small recordings against find | xargs,
-#      -j 2 against -j 1, and its peak memory (bench/archives.sh, which also runs alone).
+#      -j 2 against -j 1, and its peak memory (bench/archives.sh, which also runs alone);
+#   8. `wavheader rebuild` in place against `wavheader fix` of the same recording (bench/rebuild.sh,
+#      which also runs alone).
 # Writes build-bench/results.md and the plots docs/bench.png and docs/bench-archives.png.
 #
 # Needs about 8 GiB free in the scratch folder's file system (a dense 3 GiB recording and its
@@ -304,6 +306,10 @@ EOF
 echo "== 7. check -r over archives"
 bench/archives.sh
 { echo; cat "$build/archives.md"; } >>"$results"
+
+echo "== 8. rebuild in place against fix"
+bench/rebuild.sh
+{ echo; cat "$build/rebuild.md"; } >>"$results"
 
 cat "$results"
 echo "Written: ${results#"$root"/}, ${plot#"$root"/} and docs/bench-archives.png"
