@@ -1,0 +1,178 @@
+#include "rebuild/audio_detector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rebuild/audio_start.h"
+#include "rebuild/audio_windows.h"
+#include "rebuild/reading_stats.h"
+
+namespace rebuild {
+namespace {
+
+// The bytes weighed for the ranking: a few windows spread over the file (60 KiB in all).
+constexpr std::size_t kRankWindows = 5;
+constexpr std::size_t kRankWindowBytes = 12 * 1024;
+constexpr std::size_t kPieceBytes = 4 * 1024;
+constexpr std::size_t kShownReadings = 8;
+// Bits per sample that a reading of sound foretells at least: white noise foretells none (its
+// neighbours differ as much as two unrelated samples do), sound at a tenth of its rate a bit
+// and more. A window whose best reading foretells less than kInformative is no audio (random
+// bytes, text) and is left out of the ranking.
+constexpr double kSoundBits = 0.3;
+constexpr double kInformativeBits = 0.15;
+// Fewer bytes than this say nothing about sound.
+constexpr std::uint64_t kFewestBytes = 512;
+// A float reading with more samples than this that no sound holds is no float audio.
+constexpr double kMostAbsurd = 0.002;
+// A reading with a channel that never changes while others do pays for it: 16-bit audio widened
+// to 32 bits would otherwise read as well as 16-bit stereo with a silent channel.
+constexpr double kDeadChannelBits = 0.5;
+// The first reading is sure when it foretells this much more per byte than the next.
+constexpr double kSureMargin = 0.08;
+
+struct Candidate {
+  SampleGrid grid;
+  std::uint16_t channels;
+  double score;        // bits per byte
+  double sample_bits;  // bits per sample
+};
+
+std::vector<SampleGrid> GridsFor(const std::optional<FrameLayout>& known) {
+  std::vector<SampleGrid> grids;
+  for (const Encoding encoding : kAllEncodings) {
+    if (known && known->encoding != encoding) continue;
+    for (std::uint32_t phase = 0; phase < BytesPerSample(encoding); ++phase) grids.push_back({encoding, phase});
+  }
+  return grids;
+}
+
+std::vector<std::uint16_t> CountsFor(const std::optional<FrameLayout>& known) {
+  if (known) return {known->channels};
+  return {kDetectedChannelCounts.begin(), kDetectedChannelCounts.end()};
+}
+
+// The ranking's windows, cut into pieces of kPieceBytes: each piece is weighed on its own, so
+// that a loud passage does not drown a quiet one and a foreign run at the start is left out
+// without the audio behind it.
+std::vector<ByteWindow> RankPieces(const chunkio::ByteSource& file, std::uint64_t begin) {
+  std::vector<ByteWindow> pieces;
+  for (ByteWindow& read : SpreadWindows(file, begin, kRankWindows, kRankWindowBytes)) {
+    for (std::size_t at = 0; at < read.bytes.size(); at += kPieceBytes) {
+      ByteWindow piece;
+      piece.position = read.position + at;
+      const std::size_t length = std::min(kPieceBytes, read.bytes.size() - at);
+      piece.bytes.assign(read.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                         read.bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+      if (!piece.AllZero()) pieces.push_back(std::move(piece));
+    }
+  }
+  return pieces;
+}
+
+// What the pieces that sound in some reading tell of each reading.
+class Tally {
+ public:
+  Tally(std::vector<SampleGrid> grids, std::vector<std::uint16_t> counts)
+      : grids_(std::move(grids)), counts_(std::move(counts)), pooled_(grids_.size(), ReadingStats(counts_)),
+        bits_(grids_.size(), std::vector<double>(counts_.size())) {}
+
+  // Adds a piece that sounds in some reading (any piece, with `whatever`); whether it was added.
+  bool Add(const ByteWindow& piece, bool whatever = false) {
+    std::vector<ReadingStats> own(grids_.size(), ReadingStats(counts_));
+    std::vector<std::vector<double>> bits(grids_.size(), std::vector<double>(counts_.size()));
+    double best = -INFINITY;
+    for (std::size_t g = 0; g < grids_.size(); ++g) {
+      own[g].Add(grids_[g], piece.position, piece.bytes);
+      const auto samples = static_cast<double>(own[g].Samples());
+      if (samples == 0 || own[g].AbsurdSamples() > kMostAbsurd * samples) continue;
+      for (std::size_t c = 0; c < counts_.size(); ++c) {
+        bits[g][c] = own[g].GainFor(counts_[c]).bits;
+        best = std::max(best, bits[g][c] / samples);
+      }
+    }
+    if (best < kInformativeBits && !whatever) return false;
+    for (std::size_t g = 0; g < grids_.size(); ++g) {
+      pooled_[g].Merge(own[g]);
+      for (std::size_t c = 0; c < counts_.size(); ++c) bits_[g][c] += bits[g][c];
+    }
+    if (best >= kInformativeBits) audio_.push_back(piece);
+    return true;
+  }
+
+  // The pieces that sound in some reading.
+  const std::vector<ByteWindow>& audio() const { return audio_; }
+
+  std::vector<Candidate> Candidates() const {
+    std::vector<Candidate> candidates;
+    for (std::size_t g = 0; g < grids_.size(); ++g)
+      for (std::size_t c = 0; c < counts_.size(); ++c) candidates.push_back(Score(g, c));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    return candidates;
+  }
+
+ private:
+  Candidate Score(std::size_t g, std::size_t c) const {
+    const SampleGrid grid = grids_[g];
+    const std::uint16_t channels = counts_[c];
+    const ReadingStats& stats = pooled_[g];
+    const auto samples = static_cast<double>(stats.Samples());
+    if (samples == 0) return {grid, channels, -INFINITY, -INFINITY};
+    const double absurd = static_cast<double>(stats.AbsurdSamples()) / samples;
+    if (absurd > kMostAbsurd) return {grid, channels, -1 - absurd, -1 - absurd};
+    const double bits = bits_[g][c] - stats.GainFor(channels).dead * kDeadChannelBits * samples / channels;
+    return {grid, channels, bits / (samples * BytesPerSample(grid.encoding)), bits / samples};
+  }
+
+  std::vector<SampleGrid> grids_;
+  std::vector<std::uint16_t> counts_;
+  std::vector<ReadingStats> pooled_;       // per grid: dead channels, absurd samples
+  std::vector<std::vector<double>> bits_;  // per grid and channel count, summed over the pieces
+  std::vector<ByteWindow> audio_;
+};
+
+std::uint64_t BytesIn(const std::vector<ByteWindow>& windows) {
+  std::uint64_t bytes = 0;
+  for (const ByteWindow& window : windows) bytes += window.bytes.size();
+  return bytes;
+}
+
+std::uint32_t ShiftFor(const Candidate& candidate, std::uint64_t audio_start) {
+  const std::uint64_t start = FirstOnGrid(candidate.grid, audio_start);
+  return static_cast<std::uint32_t>(start % (std::uint64_t{BytesPerSample(candidate.grid.encoding)} * candidate.channels));
+}
+
+}  // namespace
+
+Detection DetectAudio(const chunkio::ByteSource& file, std::uint64_t from, std::optional<FrameLayout> known) {
+  Detection detection;
+  if (known && (known->channels == 0 || known->channels > kMostChannels)) return detection;
+  detection.leading_zeros = CountZerosFrom(file, from);
+  const std::uint64_t zeros_end = from + detection.leading_zeros;
+  detection.audio_start = zeros_end;
+  Tally tally(GridsFor(known), CountsFor(known));
+  const std::vector<ByteWindow> pieces = RankPieces(file, zeros_end);
+  for (const ByteWindow& piece : pieces) tally.Add(piece);
+  // Where nothing sounds, the ranking is still shown: of all that was read.
+  if (tally.audio().empty())
+    for (const ByteWindow& piece : pieces) tally.Add(piece, true);
+  const std::vector<Candidate> candidates = tally.Candidates();
+  if (candidates.empty() || pieces.empty()) return detection;
+  const Candidate& best = candidates.front();
+  detection.looks_like_audio =
+      std::isfinite(best.score) && best.sample_bits >= kSoundBits && BytesIn(tally.audio()) >= kFewestBytes;
+  if (detection.looks_like_audio)
+    detection.audio_start = FindAudioStart(file, from, zeros_end, best.grid, best.channels, tally.audio());
+  for (std::size_t i = 0; i < candidates.size() && i < kShownReadings; ++i) {
+    const Candidate& candidate = candidates[i];
+    detection.ranking.push_back({{candidate.grid.encoding, candidate.channels},
+                                 ShiftFor(candidate, detection.audio_start),
+                                 candidate.score});
+  }
+  const double next = candidates.size() > 1 ? candidates[1].score : -INFINITY;
+  detection.sure = detection.looks_like_audio && best.score - next >= kSureMargin * best.score;
+  return detection;
+}
+
+}  // namespace rebuild
