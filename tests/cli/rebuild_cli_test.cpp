@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <numbers>
 #include <filesystem>
 
 #include "support/riff_builder.h"
@@ -20,7 +21,7 @@ Bytes Chord() {
   Bytes out;
   for (int i = 0; i < 32000; ++i) {
     for (const double hz : {440.0, 554.0}) {
-      const auto sample = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * hz * i / 16000));
+      const auto sample = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * hz * i / 16000));
       fixtures::PutLe16(out, static_cast<std::uint16_t>(sample));
     }
   }

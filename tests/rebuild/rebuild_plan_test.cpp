@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <random>
 
 #include "support/memory_source.h"
 #include "support/riff_builder.h"
@@ -18,7 +20,7 @@ Bytes Chord(std::size_t frames = 32000) {
   Bytes out;
   for (std::size_t i = 0; i < frames; ++i) {
     for (const double hz : {440.0, 554.0}) {
-      const auto sample = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * hz * static_cast<double>(i) / 16000));
+      const auto sample = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 16000));
       fixtures::PutLe16(out, static_cast<std::uint16_t>(sample));
     }
   }
@@ -111,7 +113,8 @@ TEST(RebuildPlan, Refusals) {
   Bytes rifx = HealthyTake();
   std::copy_n("RIFX", 4, rifx.begin());
   Bytes random(40000);
-  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  std::mt19937 generator(7);
+  for (std::uint8_t& byte : random) byte = static_cast<std::uint8_t>(generator());
   struct Case {
     const char* name;
     Bytes file;
