@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <variant>
 
 #include "rebuild/header_bytes.h"
@@ -90,8 +91,17 @@ std::string AddReference(const RebuildRequest& request, Candidates& found) {
   return {};
 }
 
-void AddSurvivors(const chunkio::ByteSource& file, Candidates& found) {
+// A format chunk that survives but states samples no header here can state ends the plan,
+// unless the user said what the samples are: the detector would read compressed data as noise
+// or, worse, as some sound.
+std::string AddSurvivors(const chunkio::ByteSource& file, const RebuildRequest& request, Candidates& found) {
   const Survivors survivors = FindSurvivors(file);
+  if (survivors.unreadable_format_tag && !request.format && !request.like) {
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "0x%04X", static_cast<unsigned>(*survivors.unreadable_format_tag));
+    return std::string("the file's own fmt chunk states samples of format tag ") + tag +
+           ", not one of u8, s16, s24, s32, f32, f64, mulaw, alaw: not rebuilt (give --format if they are)";
+  }
   if (survivors.fmt) {
     found.AddStream(survivors.fmt->format, "the file's own fmt chunk");
     found.AddRecord(survivors.fmt->record, survivors.fmt->format, "the file's own fmt chunk");
@@ -99,6 +109,7 @@ void AddSurvivors(const chunkio::ByteSource& file, Candidates& found) {
   if (survivors.data) found.start.push_back({survivors.data->audio_offset, "the file's own data chunk header"});
   found.AddPartial(survivors.bext, "the file's own bext chunk");
   found.AddPartial(survivors.ixml, "the file's own iXML chunk");
+  return {};
 }
 
 void AddSiblings(const std::string& path, Candidates& found) {
@@ -194,7 +205,10 @@ PlanOutcome PlanRebuild(const RebuildRequest& request, const chunkio::ByteSource
     outcome.refusal = std::move(refusal);
     return outcome;
   }
-  AddSurvivors(file, found);
+  if (std::string refusal = AddSurvivors(file, request, found); !refusal.empty()) {
+    outcome.refusal = std::move(refusal);
+    return outcome;
+  }
   AddSiblings(request.path, found);
 
   std::optional<FrameLayout> known;

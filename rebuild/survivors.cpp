@@ -65,7 +65,9 @@ std::size_t NextHeader(const Window& window, FOURCC id, std::size_t from) {
   return kNone;
 }
 
-std::optional<SurvivingFormat> FindFormat(const Window& window) {
+// The first whole format chunk whose record is readable; else the format tag of the first whole
+// one that is not (compressed or unknown samples).
+std::optional<SurvivingFormat> FindFormat(const Window& window, std::optional<std::uint16_t>& unreadable_tag) {
   for (std::size_t at = NextHeader(window, chunkio::kFmt, 0); at != kNone;
        at = NextHeader(window, chunkio::kFmt, at + 1)) {
     const std::uint32_t size = window.SizeAt(at);
@@ -74,6 +76,7 @@ std::optional<SurvivingFormat> FindFormat(const Window& window) {
     const auto record = std::span(window.bytes).subspan(at + kChunkHeaderBytes, size);
     if (const std::optional<StreamFormat> format = ReadFormatRecord(record))
       return SurvivingFormat{{record.begin(), record.end()}, at, *format};
+    if (!unreadable_tag) unreadable_tag = static_cast<std::uint16_t>(record[0] | record[1] << 8);
   }
   return std::nullopt;
 }
@@ -290,7 +293,8 @@ PartialFormat ReadIxml(std::string_view xml) {
 Survivors FindSurvivors(const chunkio::ByteSource& file) {
   const Window window = ReadWindow(file);
   Survivors found;
-  found.fmt = FindFormat(window);
+  found.fmt = FindFormat(window, found.unreadable_format_tag);
+  if (found.fmt) found.unreadable_format_tag.reset();
   const TextChunk bext = FindTextChunk(window, kBext, kBextFixedBytes);
   const TextChunk ixml = FindTextChunk(window, kIxml, 0);
   found.bext = ReadCodingHistory(bext.text);

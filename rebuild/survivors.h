@@ -47,6 +47,9 @@ struct SurvivingData {
 
 struct Survivors {
   std::optional<SurvivingFormat> fmt;
+  // Without a readable one: the format tag of a whole format chunk whose samples this program
+  // writes no header for (compressed, or unknown).
+  std::optional<std::uint16_t> unreadable_format_tag;
   std::optional<SurvivingData> data;
   PartialFormat bext;  // from the coding history's latest step
   PartialFormat ixml;

@@ -110,6 +110,9 @@ TEST(RebuildPlan, Refusals) {
   const std::string compressed = dir.Write(
       "mp3.wav", fixtures::Riff().Chunk("fmt ", Bytes{0x55, 0, 2, 0, 0x80, 0x3E, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0})
                      .Chunk("data", Bytes(100, 1)).Build());
+  Bytes mp3 = fixtures::Riff().Chunk("fmt ", Bytes{0x55, 0, 2, 0, 0x80, 0x3E, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0})
+                  .Chunk("data", Chord()).Build();
+  std::fill_n(mp3.begin(), 4, 0);
   Bytes rifx = HealthyTake();
   std::copy_n("RIFX", 4, rifx.begin());
   Bytes random(40000);
@@ -124,6 +127,7 @@ TEST(RebuildPlan, Refusals) {
       {"no rate", Zeroed(HealthyTake(), 44), {}, "no sample rate"},
       {"wave file", HealthyTake(), {}, "use wavheader fix"},
       {"big-endian", rifx, {}, "big-endian"},
+      {"compressed samples", mp3, {"", {}, 16000, {}, {}}, "format tag 0x0055"},
       {"no wave reference", Zeroed(HealthyTake(), 44), {"", {}, {}, {}, text}, "not a wave file"},
       {"compressed reference", Zeroed(HealthyTake(), 44), {"", {}, {}, {}, compressed}, "give --format"},
       {"noise", random, {"", {}, 8000, {}, {}}, "do not read as audio"},
