@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/file.h"
+#include "rebuild/header_bytes.h"
 #include "rebuild/undo_record.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
@@ -120,14 +121,36 @@ TEST(RebuildWithoutRoom, AFileSystemWithoutInsertedRangesGetsANewFile) {
   const WriteOutcome outcome = WriteRebuild(PlanFor(raw, 0), {path, {}, false});
   const Bytes original = ReadAll(path);
   const Bytes made = ReadAll((folder / "dump.rebuilt.wav").string());
+  const bool undo_left = Exists(UndoPathFor(path));
   std::filesystem::remove_all(folder);
 
   ASSERT_TRUE(outcome.written) << outcome.refusal << outcome.error;
   EXPECT_EQ(outcome.written->way, Way::kNewFile);
   EXPECT_NE(outcome.written->why_new_file.find("cannot insert"), std::string::npos);
+  EXPECT_FALSE(undo_left) << "the undo file of the insert that could not be";
   EXPECT_EQ(original, raw);
   ASSERT_EQ(made.size(), 44 + raw.size());
   EXPECT_TRUE(std::equal(raw.begin(), raw.end(), made.begin() + 44));
+}
+
+// Chunks lie at even offsets and a JUNK chunk takes at least its 8-byte header: the audio of a
+// header that fills more than the smallest one starts at an even offset, 8 bytes on or more.
+TEST(RebuildInPlace, TheHeaderFitsOnlyWhereItsChunksCanEndExactlyAtTheAudio) {
+  const std::size_t plain = 16;  // a PCM record: the smallest header takes 44 bytes
+  for (const auto& [offset, fits] : std::vector<std::pair<std::uint64_t, bool>>{
+           {43, false}, {44, true}, {45, false}, {46, false}, {50, false}, {52, true}, {53, false}, {8192, true}})
+    EXPECT_EQ(HeaderFits(plain, offset), fits) << offset;
+  EXPECT_TRUE(HeaderFits(18, 46));  // an 18-byte record: 46 bytes
+  EXPECT_TRUE(HeaderFits(17, 46));  // an odd record and its pad byte
+
+  fixtures::TempDir dir;
+  Bytes odd = Damaged(0, 45);
+  const std::string path = dir.Write("take.wav", odd);
+  const WriteOutcome outcome = WriteRebuild(PlanFor(odd, 45), {path, {}, false});
+  ASSERT_TRUE(outcome.written) << outcome.refusal << outcome.error;
+  EXPECT_EQ(outcome.written->way, Way::kNewFile);
+  EXPECT_NE(outcome.written->why_new_file.find("odd byte"), std::string::npos);
+  EXPECT_EQ(ReadAll(path), odd);
 }
 
 TEST(RebuildToANewFile, OutputTakesTheHeaderAndACopyOfTheAudio) {
