@@ -24,6 +24,7 @@
 #include "app/program_icon.h"
 #include "app/wrapping_button.h"
 #include "windowlogic/placement.h"
+#include "windowlogic/rebuild_offer.h"
 
 namespace {
 
@@ -143,6 +144,9 @@ TFormCreationHeaderWave::TFormCreationHeaderWave(QWidget* parent) : QWidget(pare
   connect(ButtonFormat, &QPushButton::clicked, this, &TFormCreationHeaderWave::ButtonFormatClick);
 
   choose_file_ = [this] { return RunOpenDialog(); };
+  choose_reference_ = [this] {
+    return RunOpenDialog(QString::fromUtf8(windowlogic::rebuild_offer::kDialogTitle));
+  };
   read_drop_ = app::DroppedFile;
   dispatcher_ = QAbstractEventDispatcher::instance();
 }
@@ -151,6 +155,10 @@ TFormCreationHeaderWave::~TFormCreationHeaderWave() { ShowBusyCursor(false); }
 
 void TFormCreationHeaderWave::SetFileChooser(FileChooser chooser) {
   choose_file_ = std::move(chooser);
+}
+
+void TFormCreationHeaderWave::SetReferenceChooser(FileChooser chooser) {
+  choose_reference_ = std::move(chooser);
 }
 
 void TFormCreationHeaderWave::SetDropReader(DropReader reader) { read_drop_ = std::move(reader); }
@@ -180,6 +188,20 @@ void TFormCreationHeaderWave::ShowErrorKindBox(const std::string& text) {
 
 void TFormCreationHeaderWave::ShowDefaultErrorBox(const std::string& text) {
   app::ShowDefaultErrorBox(this, QString::fromStdString(text));
+}
+
+bool TFormCreationHeaderWave::AskRebuild(const std::string& text) {
+  return app::AskRebuildBox(this, QString::fromStdString(text));
+}
+
+std::optional<std::string> TFormCreationHeaderWave::ChooseReferenceFile() {
+  const std::optional<QString> path = choose_reference_();
+  if (!path) return std::nullopt;
+  return QFile::encodeName(*path).toStdString();
+}
+
+void TFormCreationHeaderWave::ShowChosenPath(const std::string& path) {
+  ShowChosenFile(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 void TFormCreationHeaderWave::PostRunHeldBack() {
@@ -295,8 +317,11 @@ void TFormCreationHeaderWave::KeepOnScreen() {
   if (QPoint(placed.left, placed.top) != frame.topLeft()) move(placed.left, placed.top);
 }
 
-std::optional<QString> TFormCreationHeaderWave::RunOpenDialog() {
+std::optional<QString> TFormCreationHeaderWave::RunOpenDialog(const QString& title) {
+  const QString usual_title = OpenDialogDic->windowTitle();
+  OpenDialogDic->setWindowTitle(title);
   const int answer = OpenDialogDic->exec();
+  OpenDialogDic->setWindowTitle(usual_title);
   // A name completion list left open by Enter would stay on screen without its dialog.
   for (QCompleter* completer : OpenDialogDic->findChildren<QCompleter*>()) {
     if (completer->popup()) completer->popup()->hide();

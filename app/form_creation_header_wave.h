@@ -38,6 +38,8 @@ class TFormCreationHeaderWave : public QWidget, public windowlogic::CommandWindo
 
   // Replaces the open-file dialog, e.g. by a test's answer.
   void SetFileChooser(FileChooser chooser);
+  // Replaces the open-file dialog where it asks for the reference recording of a rebuild.
+  void SetReferenceChooser(FileChooser chooser);
 
   // What a drag carries, as the file to work on (app::DroppedFile); replaceable, e.g. by a test
   // that counts its looks at the file system.
@@ -88,11 +90,14 @@ class TFormCreationHeaderWave : public QWidget, public windowlogic::CommandWindo
   void CloseWindow() override;
   void PumpNonInputEvents(bool wait) override;
   void WakeUp() override;
+  bool AskRebuild(const std::string& text) override;
+  std::optional<std::string> ChooseReferenceFile() override;
+  void ShowChosenPath(const std::string& path) override;
 
  private:
   std::optional<QString> AcceptedDrop(const QDropEvent* event) const;
   void AnswerDrag(QDragMoveEvent* event) const;
-  std::optional<QString> RunOpenDialog();
+  std::optional<QString> RunOpenDialog(const QString& title = QString());
   void KeepOnScreen();
   QMargins FrameMargins() const;
   QLabel* ValueLabelWidget(header::ValueLabel label) const;
@@ -123,6 +128,7 @@ class TFormCreationHeaderWave : public QWidget, public windowlogic::CommandWindo
   QPushButton* ButtonFormat;
 
   FileChooser choose_file_;
+  FileChooser choose_reference_;
   DropReader read_drop_;
   std::optional<QString> dragged_;  // the file the drag over the window carries, if any
 

@@ -6,8 +6,15 @@
 #include <QPushButton>
 #include <QString>
 
+#include "windowlogic/rebuild_offer.h"
+
 namespace app {
 namespace {
+
+// The window's own title: the application's display name would be the program's file name.
+QString WindowTitle(const QWidget* parent) {
+  return parent ? parent->window()->windowTitle() : QGuiApplication::applicationDisplayName();
+}
 
 void RunErrorBox(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
@@ -25,10 +32,21 @@ void ShowErrorKindDialog(QWidget* parent, const QString& text) {
 }
 
 void ShowDefaultErrorBox(QWidget* parent, const QString& text) {
-  // The window's own title: the application's display name would be the program's file name.
-  const QString title =
-      parent ? parent->window()->windowTitle() : QGuiApplication::applicationDisplayName();
-  RunErrorBox(parent, title, text);
+  RunErrorBox(parent, WindowTitle(parent), text);
+}
+
+bool AskRebuildBox(QWidget* parent, const QString& text) {
+  namespace words = windowlogic::rebuild_offer;
+  QMessageBox box(QMessageBox::Question, WindowTitle(parent), text, QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* choose =
+      box.addButton(QString::fromUtf8(words::kChooseButton), QMessageBox::AcceptRole);
+  QPushButton* cancel =
+      box.addButton(QString::fromUtf8(words::kCancelButton), QMessageBox::RejectRole);
+  box.setDefaultButton(choose);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == choose;
 }
 
 }  // namespace app

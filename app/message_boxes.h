@@ -1,6 +1,6 @@
 #pragma once
-// The window's two kinds of message box. Both are modal and carry the error icon and one "OK"
-// button that Enter and Escape both press.
+// The window's message boxes, all modal. The two error boxes carry the error icon and one "OK"
+// button that Enter and Escape both press; the offer to rebuild asks a question.
 
 class QString;
 class QWidget;
@@ -14,5 +14,9 @@ void ShowErrorKindDialog(QWidget* parent, const QString& text);
 // parent's window ("Création header wave"), the text exactly as given
 // (windowlogic::ErrorBoxText words it).
 void ShowDefaultErrorBox(QWidget* parent, const QString& text);
+
+// The offer to rebuild a header that is gone: the window's title, the question icon, the text,
+// and the buttons "Choisir l'enregistrement…" (Enter) and "Annuler" (Escape). True for the first.
+bool AskRebuildBox(QWidget* parent, const QString& text);
 
 }  // namespace app

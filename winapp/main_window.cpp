@@ -6,8 +6,10 @@
 
 #include "platform/wide_text.h"
 #include "winapp/controls.h"
+#include "winapp/rebuild_box.h"
 #include "winapp/resources.h"
 #include "windowlogic/placement.h"
+#include "windowlogic/rebuild_offer.h"
 
 namespace winapp {
 
@@ -333,7 +335,18 @@ void MainWindow::PostRunHeldBack() { PostMessageW(window_, kRunDeferred, 0, 0); 
 
 void MainWindow::CloseWindow() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
-std::optional<std::wstring> MainWindow::RunOpenDialog() {
+bool MainWindow::AskRebuild(const std::string& text) { return AskRebuildBox(window_, Widen(text)); }
+
+std::optional<std::string> MainWindow::ChooseReferenceFile() {
+  const std::wstring title = Widen(windowlogic::rebuild_offer::kDialogTitle);
+  const std::optional<std::wstring> path = RunOpenDialog(title.c_str());
+  if (!path) return std::nullopt;
+  return Narrow(*path);
+}
+
+void MainWindow::ShowChosenPath(const std::string& path) { ShowChosenFile(Widen(path)); }
+
+std::optional<std::wstring> MainWindow::RunOpenDialog(const wchar_t* title) {
   // Wave files offered; a typed name of a file or folder that does not exist is taken as is,
   // with no extension added.
   static constexpr wchar_t kFilter[] = L"Fichiers dict\u00e9e\0*.wav\0";
@@ -346,6 +359,7 @@ std::optional<std::wstring> MainWindow::RunOpenDialog() {
   dialog.lpstrFile = path.data();
   dialog.nMaxFile = DWORD(path.size());
   dialog.lpstrDefExt = nullptr;
+  dialog.lpstrTitle = title;
   dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&dialog)) return std::nullopt;  // cancelled
   path.resize(path.find(L'\0'));

@@ -50,6 +50,9 @@ class MainWindow final : public windowlogic::CommandWindow {
   void CloseWindow() override;
   void PumpNonInputEvents(bool wait) override;
   void WakeUp() override;
+  bool AskRebuild(const std::string& text) override;
+  std::optional<std::string> ChooseReferenceFile() override;
+  void ShowChosenPath(const std::string& path) override;
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -63,7 +66,8 @@ class MainWindow final : public windowlogic::CommandWindow {
   void PlaceOnScreen();
   int Scale(int pixels) const;
 
-  std::optional<std::wstring> RunOpenDialog();
+  // The open-file dialog, with the system's title unless given one.
+  std::optional<std::wstring> RunOpenDialog(const wchar_t* title = nullptr);
   void ShowBox(const wchar_t* title, const std::string& text, UINT icon);
 
   HWND Control(int id) const { return GetDlgItem(window_, id); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "header/correction.h"
+#include "header/errors.h"
 #include "header/listings.h"
 #include "windowlogic/error_box.h"
 
@@ -22,8 +23,9 @@ void CommandWindow::Request(Command command) {
   SetBusy(command != Command::kSelectFile);
   StoppedCorrection correction;
   correction_ = &correction;
+  error_dialog_text_.clear();
   try {
-    Execute(command, correction.recorded);
+    Execute(command, correction);
   } catch (const std::exception& error) {
     // The default error handler: the box, then the window goes on as before. The correction
     // has synced what it wrote before the box shows, and the box names it.
@@ -56,7 +58,7 @@ bool CommandWindow::MayClose() {
   return !running_;
 }
 
-void CommandWindow::Execute(Command command, std::vector<header::FieldChange>& recorded) {
+void CommandWindow::Execute(Command command, StoppedCorrection& correction) {
   switch (command) {
     case Command::kSelectFile:
       ChooseFile();
@@ -68,8 +70,12 @@ void CommandWindow::Execute(Command command, std::vector<header::FieldChange>& r
       // The listings of no file list their lines of zeros, as for any file they cannot open.
       if (FilePath().empty()) throw NoFileChosen();
       // Synced: the command ends, and the next may start, once the repair is on the disk; so is
-      // what it wrote before an error, which the box then names.
-      header::CorrectFile(*this, header::CorrectionMode::kWrite, &recorded);
+      // what it wrote before an error, which the box then names. Of the files it refuses, only
+      // one that is no RIFF file may be a recording whose header is gone.
+      if (!header::CorrectFile(*this, header::CorrectionMode::kWrite, &correction.recorded) &&
+          error_dialog_text_ == header::refusal::kNotRiff) {
+        OfferRebuild(correction);
+      }
       break;
     case Command::kListWaveFormat:
       header::ListWaveFormat(*this);
@@ -83,11 +89,16 @@ void CommandWindow::SetBusy(bool busy) {
   ShowBusyCursor(busy);
 }
 
-void CommandWindow::ShowErrorDialog(const std::string& text) {
+void CommandWindow::WaitForUser(const std::function<void()>& box) {
   const bool busy = busy_;
-  SetBusy(false);  // the box waits for the user
-  ShowErrorKindBox(text);
+  SetBusy(false);
+  box();
   SetBusy(busy);
+}
+
+void CommandWindow::ShowErrorDialog(const std::string& text) {
+  error_dialog_text_ = text;
+  WaitForUser([&] { ShowErrorKindBox(text); });
 }
 
 void CommandWindow::RepaintPending() {

@@ -5,16 +5,20 @@
 // sync that keeps the window painting, and a close asked for during a command, which waits for
 // the command's end. A window derives from CommandWindow and gives only its toolkit's part:
 // the drawing of the header tools' labels and lines (header::HeaderView), its boxes, its
-// cursor, and the pumping of its events.
+// cursor, and the pumping of its events. A file that is no longer a wave file but reads as
+// audio gets, after the correction's refusal, the offer to rebuild its header from a recording
+// of the same recorder (rebuild_offer.h).
 
 #include <deque>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "header/correction.h"
 #include "header/header_view.h"
+#include "rebuild/rebuild_run.h"
 #include "windowlogic/error_box.h"
 
 namespace windowlogic {
@@ -78,16 +82,38 @@ class CommandWindow : public header::HeaderView {
   virtual void PumpNonInputEvents(bool wait) = 0;
   // Ends a wait of PumpNonInputEvents; called from another thread.
   virtual void WakeUp() = 0;
+  // The offer to rebuild a header that is gone: a modal box with the window's title, the
+  // question icon, `text`, and the buttons rebuild_offer::kChooseButton and kCancelButton. True
+  // for the first; Escape or the box's close cancels.
+  virtual bool AskRebuild(const std::string& text) = 0;
+  // The window's open-file dialog titled rebuild_offer::kDialogTitle: the reference
+  // recording's path, in FilePath's encoding; nothing when the user cancels.
+  virtual std::optional<std::string> ChooseReferenceFile() = 0;
+  // Shows `path`, in FilePath's encoding, as the chosen file, as "Sélectionner" does.
+  virtual void ShowChosenPath(const std::string& path) = 0;
+
+  // The rebuild itself, on the sync's helper thread: in place where the file has room, as the
+  // command line's rebuild without --output. Replaceable, e.g. by a test that stands for a file
+  // system that cannot make room.
+  virtual rebuild::RebuildOutcome Rebuild(const rebuild::RebuildRequest& request);
 
  private:
-  void Execute(Command command, std::vector<header::FieldChange>& recorded);
+  void Execute(Command command, StoppedCorrection& correction);
+  void OfferRebuild(StoppedCorrection& correction);
+  // The reference recording, once the user has asked for the rebuild and chosen it.
+  std::optional<std::string> AskForReference();
+  void ShowRebuilt(const rebuild::Written& written, StoppedCorrection& correction);
   void SetBusy(bool busy);
+  // A box or a dialog, which waits for the user without the busy cursor.
+  void WaitForUser(const std::function<void()>& box);
 
   bool running_ = false;
   std::deque<Command> held_back_;
   // What the running correction recorded and did, for the box of an error that stops it.
   StoppedCorrection* correction_ = nullptr;
   std::exception_ptr sync_failure_;
+  // The text of the running command's last "Erreur" box: the correction's refusal, if any.
+  std::string error_dialog_text_;
   bool close_pending_ = false;
   bool busy_ = false;
 };

@@ -19,11 +19,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,6 +39,7 @@
 #include "windowlogic/command_window.h"
 #include "windowlogic/error_box.h"
 #include "windowlogic/placement.h"
+#include "windowlogic/rebuild_offer.h"
 
 namespace {
 
@@ -128,6 +132,11 @@ class FakeWindow : public windowlogic::CommandWindow {
   std::function<void()> on_pump;  // each time the toolkit's events are pumped
   bool syncing = false;          // within the sync, which pumps until its helper has ended
   bool closed = false;
+  // The user's answers to the offer to rebuild: the question, then the reference dialog.
+  bool rebuild_wanted = false;
+  std::optional<std::string> reference;
+  // Stands for the rebuild in place, as a file system that cannot make room makes it write.
+  std::function<rebuild::RebuildOutcome(const rebuild::RebuildRequest&)> rebuild;
 
   // The toolkit's event loop: the posted calls, in order, until none is left.
   void RunPosted() {
@@ -148,8 +157,21 @@ class FakeWindow : public windowlogic::CommandWindow {
   }
   void ClearLines(header::LineList list) override {
     seen.Add(list == header::LineList::kHeader ? "List Header" : "List WaveFormat");
+    lines_[static_cast<std::size_t>(list)].clear();
   }
-  void AddLine(header::LineList, const std::string&) override {}
+  void AddLine(header::LineList list, const std::string& line) override {
+    lines_[static_cast<std::size_t>(list)].push_back(line);
+  }
+  // The labels and both lists, as one text to compare.
+  std::string Values() const {
+    std::string values;
+    for (const std::string& caption : captions_) values += caption + " ";
+    for (const std::vector<std::string>& list : lines_) {
+      for (const std::string& line : list) values += "\n" + line;
+      values += "\n--";
+    }
+    return values;
+  }
   void RepaintPending() override {
     ++repaints_;
     if (on_repaint) on_repaint(repaints_);
@@ -164,6 +186,21 @@ class FakeWindow : public windowlogic::CommandWindow {
 
  protected:
   void ChooseFile() override { seen.Add("Sélectionner"); }
+  bool AskRebuild(const std::string& text) override {
+    Box("Création header wave?: " + text);
+    return rebuild_wanted;
+  }
+  std::optional<std::string> ChooseReferenceFile() override {
+    seen.Add("reference dialog");
+    return reference;
+  }
+  void ShowChosenPath(const std::string& chosen) override {
+    seen.Add("chosen " + std::filesystem::path(chosen).filename().string());
+    path = chosen;
+  }
+  rebuild::RebuildOutcome Rebuild(const rebuild::RebuildRequest& request) override {
+    return rebuild ? rebuild(request) : CommandWindow::Rebuild(request);
+  }
   void ShowBusyCursor(bool busy) override { seen.Add(busy ? "busy" : "not busy"); }
   void ShowErrorKindBox(const std::string& text) override { Box("Erreur: " + text); }
   void ShowDefaultErrorBox(const std::string& text) override { Box("Création header wave: " + text); }
@@ -196,6 +233,7 @@ class FakeWindow : public windowlogic::CommandWindow {
   }
 
   std::array<std::string, header::kAllValueLabels.size()> captions_;
+  std::array<std::vector<std::string>, 2> lines_;
   int repaints_ = 0;
   std::deque<std::function<void()>> posted_;
   std::mutex wake_mutex_;
@@ -415,6 +453,181 @@ TEST_F(CommandWindowTest, CorrectionWithNoFileChosenSaysSo) {
                 "busy", "not busy",
                 "box Création header wave: Aucun fichier choisi : choisissez un fichier avec "
                 "« Sélectionner »."}));
+}
+
+// A second of a 16-bit mono recording at 16 kHz, two tones: bytes that read as audio.
+Bytes Recording(double low, double high) {
+  Bytes samples;
+  for (int i = 0; i < 16000; ++i) {
+    const double t = i / 16000.0;
+    const double value = 8000 * std::sin(2 * std::numbers::pi * low * t) +
+                         6000 * std::sin(2 * std::numbers::pi * high * t);
+    fixtures::PutLe16(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
+  }
+  return fixtures::Riff()
+      .Chunk("fmt ", fixtures::PcmFormat(16000, 1, 16))
+      .Chunk("data", samples)
+      .Build();
+}
+
+// Another take of the same recorder, its header zeroed.
+Bytes HeaderZeroed() {
+  Bytes bytes = Recording(300, 500);
+  std::fill_n(bytes.begin(), 44, std::uint8_t{0});
+  return bytes;
+}
+
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The labels and lists that "Corriger un fichier", "List Header" and "List WaveFormat" show of
+// `path`, in a window of their own; the file as it was.
+std::string ValuesAfterTheCorrection(const std::string& path) {
+  FakeWindow window;
+  window.path = path;
+  const Bytes before = fixtures::ReadFile(path);
+  for (const Command command : {Command::kCorrect, Command::kListHeader, Command::kListWaveFormat})
+    window.Request(command);
+  EXPECT_EQ(fixtures::ReadFile(path), before) << "the rebuilt file needed a repair";
+  return window.Values();
+}
+
+class RebuildOfferTest : public CommandWindowTest {
+ protected:
+  void SetUp() override {
+    CommandWindowTest::SetUp();
+    reference_ = Write(Recording(440, 660), "reference.wav");
+    notes_ = Write(Bytes{'n', 'o', 't', 'e', 's', '\n'}, "notes.txt");
+  }
+  const std::string kNotRiffBox = "box Erreur: " + std::string(header::refusal::kNotRiff);
+  const std::string kOffer =
+      "box Création header wave?: " + std::string(windowlogic::rebuild_offer::kQuestion);
+  std::string reference_;
+  std::string notes_;
+};
+
+// The offer follows the refusal's box only for a file whose bytes read as audio; a cancel, in
+// the box or in the dialog, and a reference the rebuild refuses write nothing: no byte, no undo
+// file, no new file. The refusal is the rebuild's own words, in the "Erreur" box. No box or
+// dialog waits under the busy cursor.
+TEST_F(RebuildOfferTest, WritesNothingUnlessARebuildIsDone) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool rebuild_wanted;
+    std::optional<std::string> reference;
+    std::vector<std::string> after_the_refusal;  // what the window shows after the refusal's box
+  };
+  const rebuild::RebuildRequest refused_request{Write(HeaderZeroed(), "take.wav"), {}, {}, {}, notes_};
+  const std::string refused = rebuild::RunRebuild(refused_request, std::nullopt, true).refusal;
+  const std::vector<Case> cases = {
+      {"a text", Bytes{'n', 'o', ' ', 'R', 'I', 'F', 'F', '\n'}, true, reference_, {"busy", "not busy"}},
+      {"the offer cancelled", HeaderZeroed(), false, reference_,
+       {"busy", "not busy", kOffer, "busy", "not busy"}},
+      {"the dialog cancelled", HeaderZeroed(), true, std::nullopt,
+       {"busy", "not busy", kOffer, "busy", "not busy", "reference dialog", "busy", "not busy"}},
+      {"a reference that is no wave file", HeaderZeroed(), true, notes_,
+       {"busy", "not busy", kOffer, "busy", "not busy", "reference dialog", "busy", "not busy",
+        "box Erreur: " + refused, "busy", "not busy"}},
+  };
+  ASSERT_NE(refused, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.Clear();
+    FakeWindow window;
+    window.path = Write(c.file, "take.wav");
+    window.rebuild_wanted = c.rebuild_wanted;
+    window.reference = c.reference;
+    const std::vector<std::string> files = FileNames(dir_.path());
+    window.Request(Command::kCorrect);
+    std::vector<std::string> expected = {"busy", "not busy", kNotRiffBox};
+    expected.insert(expected.end(), c.after_the_refusal.begin(), c.after_the_refusal.end());
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_EQ(fixtures::ReadFile(window.path), c.file);
+    EXPECT_EQ(FileNames(dir_.path()), files);
+  }
+}
+
+// A reference chosen: the rebuild runs under the sync that keeps the window painting, and the
+// window then shows the file as "Corriger un fichier" and both listings show it. Where the
+// header went to a new file (the file system could not make room), that file is the one shown
+// and chosen, the take left as it was.
+TEST_F(RebuildOfferTest, ARebuiltFileIsShownAsTheCorrectionShowsIt) {
+  const std::string new_file = (dir_.path() / "take.rebuilt.wav").string();
+  struct Case {
+    const char* name;
+    std::function<rebuild::RebuildOutcome(const rebuild::RebuildRequest&)> rebuild;
+    std::string shown_file;
+  };
+  const std::vector<Case> cases = {
+      {"in place", nullptr, (dir_.path() / "take.wav").string()},
+      {"a new file",
+       [&](const rebuild::RebuildRequest& request) {
+         return rebuild::RunRebuild(request, new_file, false);
+       },
+       new_file},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.Clear();
+    std::filesystem::remove(new_file);
+    FakeWindow window;
+    window.path = Write(HeaderZeroed(), "take.wav");
+    std::filesystem::remove(window.path + ".rebuild-undo");
+    window.rebuild_wanted = true;
+    window.reference = reference_;
+    window.rebuild = c.rebuild;
+    window.Request(Command::kCorrect);
+
+    std::vector<std::string> expected = {"busy", "not busy", kNotRiffBox,        "busy", "not busy",
+                                         kOffer, "busy",     "not busy", "reference dialog", "busy"};
+    if (c.rebuild) expected.push_back("chosen take.rebuilt.wav");
+    expected.insert(expected.end(), {"List Header", "List WaveFormat", "not busy"});
+    EXPECT_EQ(Shown(), expected);
+    const std::vector<std::string> all = seen.Entries();
+    const auto dialog = std::find(all.begin(), all.end(), "reference dialog");
+    ASSERT_NE(dialog, all.end());
+    EXPECT_EQ(*std::next(dialog, 2), "sync") << "the rebuild ran outside the sync";
+    EXPECT_EQ(window.path, c.shown_file);
+    EXPECT_EQ(window.Values(), ValuesAfterTheCorrection(c.shown_file));
+    if (c.rebuild) {
+      EXPECT_EQ(fixtures::ReadFile((dir_.path() / "take.wav").string()), HeaderZeroed());
+    }
+  }
+}
+
+// A close asked for under the refusal's box or under the offer: no further question, nothing
+// written, and the window closes once the command has ended.
+TEST_F(RebuildOfferTest, ACloseUnderABoxEndsTheQuestions) {
+  for (const int box : {1, 2}) {
+    SCOPED_TRACE(box == 1 ? "under the refusal's box" : "under the offer");
+    seen.Clear();
+    FakeWindow window;
+    window.path = Write(HeaderZeroed(), "take.wav");
+    window.rebuild_wanted = true;
+    window.reference = reference_;
+    window.on_box = [&] {
+      if (box == 1) {
+        EXPECT_FALSE(window.MayClose());
+      } else {
+        window.on_box = [&] { EXPECT_FALSE(window.MayClose()); };
+      }
+    };
+    const std::vector<std::string> files = FileNames(dir_.path());
+    window.Request(Command::kCorrect);
+    window.RunPosted();
+    EXPECT_TRUE(window.closed);
+    std::vector<std::string> expected = {"busy", "not busy", kNotRiffBox, "busy", "not busy"};
+    if (box == 2) expected.insert(expected.end(), {kOffer, "busy", "not busy"});
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_EQ(fixtures::ReadFile(window.path), HeaderZeroed());
+    EXPECT_EQ(FileNames(dir_.path()), files);
+  }
 }
 
 // The sync runs on another thread while the window's thread pumps its events, waiting between
