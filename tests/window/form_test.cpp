@@ -31,11 +31,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <utility>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -91,6 +93,21 @@ Bytes BothSizesZero() {
   fixtures::SetLe32(bytes, 4, 0);
   fixtures::SetLe32(bytes, 40, 0);
   return bytes;
+}
+
+// A second of a 16-bit mono recording at 16 kHz, two tones: bytes that read as audio.
+Bytes TwoTones(double low, double high) {
+  Bytes samples;
+  for (int i = 0; i < 16000; ++i) {
+    const double t = i / 16000.0;
+    const double value = 8000 * std::sin(2 * std::numbers::pi * low * t) +
+                         6000 * std::sin(2 * std::numbers::pi * high * t);
+    fixtures::PutLe16(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
+  }
+  return fixtures::Riff()
+      .Chunk("fmt ", fixtures::PcmFormat(16000, 1, 16))
+      .Chunk("data", samples)
+      .Build();
 }
 
 QStringList Lines(const QListWidget* list) {
@@ -849,6 +866,53 @@ class FormTest : public QObject {
 
     Click(form.get(), "Button5");
     QCOMPARE(Child<QListWidget>(form.get(), "ListBox1")->count(), 5);
+  }
+
+  // The offer to rebuild that follows the "Erreur" box for a file whose bytes read as audio: a
+  // question box with the window's title, the question icon and its two buttons, no busy cursor
+  // over it. Escape cancels (no dialog, nothing written); Enter asks for the reference, and the
+  // rebuilt file's values and lines show.
+  void rebuildOffer_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("clicked");
+    QTest::newRow("Escape") << int{Qt::Key_Escape} << QStringLiteral("Annuler");
+    QTest::newRow("Enter") << int{Qt::Key_Return} << QStringLiteral("Choisir l'enregistrement…");
+  }
+  void rebuildOffer() {
+    QFETCH(int, key);
+    QFETCH(QString, clicked);
+    const auto form = Open();
+    const QString reference = Write(TwoTones(440, 660), "reference.wav");
+    Bytes zeroed = TwoTones(300, 500);
+    std::fill_n(zeroed.begin(), 44, std::uint8_t{0});
+    const QString path = Write(zeroed, "take.wav");
+    int references_asked = 0;
+    form->SetReferenceChooser([&] {
+      ++references_asked;
+      return std::optional<QString>(reference);
+    });
+    Choose(form.get(), path);
+    {
+      BoxAnswerer answerer(static_cast<Qt::Key>(key));
+      Click(form.get(), "ButtonCorrect");
+      QCOMPARE(answerer.seen().size(), 2);
+      QCOMPARE(answerer.seen()[0].text, QStringLiteral("Fichier non-RIFF. Processus annulé."));
+      const SeenBox& offer = answerer.seen()[1];
+      QCOMPARE(offer.title, QStringLiteral("Création header wave"));
+      QCOMPARE(offer.text,
+               QStringLiteral("Reconstruire l'en-tête d'après un enregistrement du même appareil ?"));
+      QCOMPARE(offer.icon, QMessageBox::Question);
+      QCOMPARE(offer.buttons, (QStringList{"Choisir l'enregistrement…", "Annuler"}));
+      QCOMPARE(offer.clicked, clicked);
+      QVERIFY(!offer.busy_cursor);
+    }
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    const bool rebuilt = key == Qt::Key_Return;
+    QCOMPARE(references_asked, rebuilt ? 1 : 0);
+    QCOMPARE(fixtures::ReadFile(path.toStdString()) == zeroed, !rebuilt);
+    QCOMPARE(Child<QLabel>(form.get(), "LabelSize")->text(),
+             rebuilt ? QString::number(zeroed.size()) : QStringLiteral("00000"));
+    QCOMPARE(Child<QListWidget>(form.get(), "ListBox2")->count(), rebuilt ? 6 : 0);
   }
 
   // The correction syncs the repaired file before the command ends (a window that skipped the
