@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "rebuild/audio_start.h"
 #include "rebuild/audio_windows.h"
@@ -30,6 +31,10 @@ constexpr double kMostAbsurd = 0.002;
 constexpr double kDeadChannelBits = 0.5;
 // The first reading is sure when it foretells this much more per byte than the next.
 constexpr double kSureMargin = 0.08;
+// A reading of k times the channels of another on the same grid foretells about as well (each of
+// its channels is one of the other's at 1/k of the rate, or a sample the other foretells from its
+// neighbour): unless it does better by this share, the fewer channels are taken.
+constexpr double kFewerChannelsMargin = 0.04;
 
 struct Candidate {
   SampleGrid grid;
@@ -49,7 +54,7 @@ std::vector<SampleGrid> GridsFor(const std::optional<FrameLayout>& known) {
 
 std::vector<std::uint16_t> CountsFor(const std::optional<FrameLayout>& known) {
   if (known) return {known->channels};
-  return {kDetectedChannelCounts.begin(), kDetectedChannelCounts.end()};
+  return {std::begin(kDetectedChannelCounts), std::end(kDetectedChannelCounts)};
 }
 
 // The ranking's windows, cut into pieces of kPieceBytes: each piece is weighed on its own, so
@@ -85,7 +90,7 @@ class Tally {
     for (std::size_t g = 0; g < grids_.size(); ++g) {
       own[g].Add(grids_[g], piece.position, piece.bytes);
       const auto samples = static_cast<double>(own[g].Samples());
-      if (samples == 0 || own[g].AbsurdSamples() > kMostAbsurd * samples) continue;
+      if (samples == 0 || static_cast<double>(own[g].AbsurdSamples()) > kMostAbsurd * samples) continue;
       for (std::size_t c = 0; c < counts_.size(); ++c) {
         bits[g][c] = own[g].GainFor(counts_[c]).bits;
         best = std::max(best, bits[g][c] / samples);
@@ -132,6 +137,32 @@ class Tally {
   std::vector<ByteWindow> audio_;
 };
 
+bool IsMultipleOf(const Candidate& many, const Candidate& few) {
+  return many.grid == few.grid && many.channels > few.channels && many.channels % few.channels == 0;
+}
+
+// `ranked` best first: the first is replaced by the reading of the fewest channels it is a
+// multiple of that foretells about as well.
+void PreferFewerChannels(std::vector<Candidate>& ranked) {
+  const Candidate top = ranked.front();
+  auto pick = ranked.begin();
+  for (auto it = ranked.begin(); it != ranked.end(); ++it)
+    if (IsMultipleOf(top, *it) && it->score >= top.score - kFewerChannelsMargin * std::fabs(top.score) &&
+        it->channels < pick->channels)
+      pick = it;
+  std::rotate(ranked.begin(), pick, pick + 1);
+}
+
+// Whether the first reading stands clearly apart from every other but its own multiples.
+bool StandsApart(const std::vector<Candidate>& ranked) {
+  const Candidate& best = ranked.front();
+  for (std::size_t i = 1; i < ranked.size(); ++i) {
+    if (IsMultipleOf(ranked[i], best)) continue;
+    return best.score - ranked[i].score >= kSureMargin * best.score;
+  }
+  return true;
+}
+
 std::uint64_t BytesIn(const std::vector<ByteWindow>& windows) {
   std::uint64_t bytes = 0;
   for (const ByteWindow& window : windows) bytes += window.bytes.size();
@@ -157,8 +188,9 @@ Detection DetectAudio(const chunkio::ByteSource& file, std::uint64_t from, std::
   // Where nothing sounds, the ranking is still shown: of all that was read.
   if (tally.audio().empty())
     for (const ByteWindow& piece : pieces) tally.Add(piece, true);
-  const std::vector<Candidate> candidates = tally.Candidates();
+  std::vector<Candidate> candidates = tally.Candidates();
   if (candidates.empty() || pieces.empty()) return detection;
+  PreferFewerChannels(candidates);
   const Candidate& best = candidates.front();
   detection.looks_like_audio =
       std::isfinite(best.score) && best.sample_bits >= kSoundBits && BytesIn(tally.audio()) >= kFewestBytes;
@@ -170,8 +202,7 @@ Detection DetectAudio(const chunkio::ByteSource& file, std::uint64_t from, std::
                                  ShiftFor(candidate, detection.audio_start),
                                  candidate.score});
   }
-  const double next = candidates.size() > 1 ? candidates[1].score : -INFINITY;
-  detection.sure = detection.looks_like_audio && best.score - next >= kSureMargin * best.score;
+  detection.sure = detection.looks_like_audio && StandsApart(candidates);
   return detection;
 }
 

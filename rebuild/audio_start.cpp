@@ -13,7 +13,9 @@ namespace {
 constexpr std::size_t kScanBytes = 64 * 1024;   // read at once where the start is looked for
 constexpr std::size_t kProbeBytes = 4096;       // read at each place a long foreign run is probed
 constexpr std::uint64_t kSector = 512;
-constexpr std::size_t kFalseStartsTried = 4096;  // random samples that measure how often noise fits
+// The evidence (natural log of the likelihood ratio) that makes bytes in front of the audio a
+// foreign run: about five random samples' worth.
+constexpr double kLeastForeignEvidence = 20;
 
 std::vector<double> SamplesOf(SampleGrid grid, const ByteWindow& window) {
   const std::uint32_t width = BytesPerSample(grid.encoding);
@@ -23,70 +25,62 @@ std::vector<double> SamplesOf(SampleGrid grid, const ByteWindow& window) {
   return samples;
 }
 
-double Quantile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  const auto at = static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
-  std::nth_element(values.begin(), values.begin() + at, values.end());
-  return values[static_cast<std::size_t>(at)];
-}
-
-// Tells a sample of the reading's audio from one of bytes that are no audio: audio stays within
-// the loudness of the audio seen elsewhere in the file, and each sample is close to the next of
-// its channel. Each sample gives evidence, a log-likelihood ratio, for foreign bytes (> 0) or
-// audio (< 0).
+// Tells a sample of the reading's audio from one of bytes that are no audio. Audio is foretold
+// from the next two samples of its channel (the best such predictor for the audio seen elsewhere
+// in the file), its errors small (Laplace-distributed at the audio's own scale); bytes that are
+// no audio read as samples anywhere in full scale. Each sample gives evidence, a log-likelihood
+// ratio, for foreign bytes (> 0) or audio (< 0). Foretelling from the samples behind lets the
+// first samples of audio behind foreign bytes be judged as audio.
 class SampleJudge {
  public:
-  SampleJudge(SampleGrid grid, std::uint16_t channels, const std::vector<ByteWindow>& audio) {
-    std::vector<double> values, loudness, steps;
+  SampleJudge(SampleGrid grid, std::uint16_t channels, const std::vector<ByteWindow>& audio) : channels_(channels) {
+    double s00 = 0, s11 = 0, s22 = 0, s01 = 0, s02 = 0, s12 = 0;
+    std::vector<std::array<double, 3>> triples;
     for (const ByteWindow& window : audio) {
-      const std::vector<double> samples = SamplesOf(grid, window);
-      for (std::size_t i = 0; i + channels < samples.size(); ++i) {
-        if (IsAbsurdSample(samples[i]) || IsAbsurdSample(samples[i + channels])) continue;
-        values.push_back(samples[i]);
-        loudness.push_back(std::fabs(samples[i]));
-        steps.push_back(std::fabs(samples[i] - samples[i + channels]));
+      const std::vector<double> x = SamplesOf(grid, window);
+      for (std::size_t i = 0; i + 2u * channels < x.size(); ++i) {
+        const std::array<double, 3> t = {x[i], x[i + channels], x[i + 2u * channels]};
+        if (IsAbsurdSample(t[0]) || IsAbsurdSample(t[1]) || IsAbsurdSample(t[2])) continue;
+        triples.push_back(t);
+        s00 += t[0] * t[0], s11 += t[1] * t[1], s22 += t[2] * t[2];
+        s01 += t[0] * t[1], s02 += t[0] * t[2], s12 += t[1] * t[2];
       }
     }
-    loudest_ = Quantile(loudness, 0.9999) * 1.5;
-    widest_step_ = Quantile(steps, 0.999) * 1.5;
-    double misfits = 0;
-    for (std::size_t i = 0; i < loudness.size(); ++i) misfits += loudness[i] > loudest_ || steps[i] > widest_step_;
-    const double miss_rate =
-        std::clamp(values.empty() ? 1.0 : misfits / static_cast<double>(values.size()), 1e-3, 0.2);
-    const double noise_fit = NoiseFitRate(grid, values);
-    discerns_ = !values.empty() && noise_fit < 0.5 && widest_step_ > 0;
-    fit_evidence_ = std::log(noise_fit / (1 - miss_rate));
-    misfit_evidence_ = std::log((1 - noise_fit) / miss_rate);
+    const double determinant = s11 * s22 - s12 * s12;
+    if (determinant > 1e-12 * s11 * s22) {
+      first_ = (s01 * s22 - s02 * s12) / determinant;
+      second_ = (s02 * s11 - s01 * s12) / determinant;
+    } else if (s11 > 0) {
+      first_ = s01 / s11;
+    }
+    double spread = 0;
+    for (const auto& t : triples) spread += std::fabs(t[0] - first_ * t[1] - second_ * t[2]);
+    scale_ = triples.empty() ? 1 : std::max(spread / static_cast<double>(triples.size()), kFinestScale);
+    discerns_ = triples.size() >= kFewestTriples && scale_ < kWidestScale;
   }
 
   bool Discerns() const { return discerns_; }
-  bool Fits(double value, double next) const {
-    return !IsAbsurdSample(value) && std::fabs(value) <= loudest_ && std::fabs(value - next) <= widest_step_;
+  // Samples from `i` on that Evidence() can judge need this many behind them.
+  std::size_t Reach() const { return 2u * channels_; }
+
+  double Evidence(const std::vector<double>& x, std::size_t i) const {
+    if (IsAbsurdSample(x[i])) return kAbsurdEvidence;
+    if (IsAbsurdSample(x[i + channels_]) || IsAbsurdSample(x[i + 2u * channels_])) return -std::log(kStray);
+    const double error = x[i] - first_ * x[i + channels_] - second_ * x[i + 2u * channels_];
+    const double audio = (1 - kStray) * std::exp(-std::fabs(error) / scale_) / (2 * scale_) + kStray * kNoiseDensity;
+    return std::log(kNoiseDensity) - std::log(audio);
   }
-  double Evidence(double value, double next) const { return Fits(value, next) ? fit_evidence_ : misfit_evidence_; }
 
  private:
-  // How often a sample of random bytes fits, beside samples of the audio.
-  double NoiseFitRate(SampleGrid grid, const std::vector<double>& audio) const {
-    if (audio.empty()) return 1;
-    const std::uint32_t width = BytesPerSample(grid.encoding);
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    std::array<std::uint8_t, 8> bytes{};
-    std::size_t fits = 0;
-    for (std::size_t i = 0; i < kFalseStartsTried; ++i) {
-      for (std::uint32_t b = 0; b < width; ++b) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        bytes[b] = static_cast<std::uint8_t>(state >> 24);
-      }
-      fits += Fits(DecodeSample(grid.encoding, bytes.data()), audio[i % audio.size()]);
-    }
-    return std::clamp(static_cast<double>(fits) / kFalseStartsTried, 1e-4, 0.5);
-  }
+  static constexpr double kNoiseDensity = 0.5;    // random bytes: anywhere in [-1, 1]
+  static constexpr double kStray = 0.01;          // audio samples far off their prediction
+  static constexpr double kAbsurdEvidence = 10;   // a float that no sound holds
+  static constexpr double kFinestScale = 1e-9;
+  static constexpr double kWidestScale = 0.2;     // audio this rough tells nothing from noise
+  static constexpr std::size_t kFewestTriples = 64;
 
-  double loudest_ = 0, widest_step_ = 0;
-  double fit_evidence_ = 0, misfit_evidence_ = 0;
+  std::uint16_t channels_;
+  double first_ = 0, second_ = 0, scale_ = 1;
   bool discerns_ = false;
 };
 
@@ -99,49 +93,50 @@ struct Scan {
 // place behind which the evidence for foreign bytes, summed from `position`, is greatest. Each
 // sample is judged against the next of its channel, so the first samples of audio behind
 // foreign bytes are judged as audio.
-Scan ScanFrom(const chunkio::ByteSource& file, std::uint64_t position, SampleGrid grid,
-              std::uint16_t channels, const SampleJudge& judge) {
+Scan ScanFrom(const chunkio::ByteSource& file, std::uint64_t position, SampleGrid grid, const SampleJudge& judge) {
   const std::vector<double> samples = SamplesOf(grid, ReadWindow(file, position, kScanBytes));
   const std::uint32_t width = BytesPerSample(grid.encoding);
   double sum = 0, best_sum = 0;
   std::size_t best = 0;
-  const std::size_t judged = samples.size() > channels ? samples.size() - channels : 0;
+  const std::size_t judged = samples.size() > judge.Reach() ? samples.size() - judge.Reach() : 0;
   for (std::size_t i = 0; i < judged; ++i) {
-    sum += judge.Evidence(samples[i], samples[i + channels]);
+    sum += judge.Evidence(samples, i);
     if (sum > best_sum) {
       best_sum = sum;
       best = i + 1;
     }
   }
   const bool whole_window = samples.size() * width + width > kScanBytes;
+  // A few samples that fit badly are no foreign run: the audio's own first samples behind zero
+  // bytes (a fade-in, a click) must not move its start.
+  if (best_sum < kLeastForeignEvidence) best = 0;
   return {position + best * width, whole_window && best + kProbeBytes / width >= judged};
 }
 
-bool ProbeIsAudio(const chunkio::ByteSource& file, std::uint64_t position, SampleGrid grid,
-                  std::uint16_t channels, const SampleJudge& judge) {
+bool ProbeIsAudio(const chunkio::ByteSource& file, std::uint64_t position, SampleGrid grid, const SampleJudge& judge) {
   const ByteWindow window = ReadWindow(file, position, kProbeBytes);
   if (window.AllZero()) return false;
   const std::vector<double> samples = SamplesOf(grid, window);
   double sum = 0;
-  for (std::size_t i = 0; i + channels < samples.size(); ++i) sum += judge.Evidence(samples[i], samples[i + channels]);
+  for (std::size_t i = 0; i + judge.Reach() < samples.size(); ++i) sum += judge.Evidence(samples, i);
   return sum < 0;
 }
 
 // Foreign bytes past one scan: probed at doubling distances until audio shows, the edge then
 // narrowed by halves and scanned.
 std::uint64_t StartBehindLongRun(const chunkio::ByteSource& file, std::uint64_t position, SampleGrid grid,
-                                 std::uint16_t channels, const SampleJudge& judge) {
+                                 const SampleJudge& judge) {
   std::uint64_t foreign = position, step = kScanBytes;
   for (;;) {
     const std::uint64_t probe = FirstOnGrid(grid, foreign + step);
-    if (probe >= file.Size()) return ScanFrom(file, foreign, grid, channels, judge).start;
-    if (ProbeIsAudio(file, probe, grid, channels, judge)) {
+    if (probe >= file.Size()) return ScanFrom(file, foreign, grid, judge).start;
+    if (ProbeIsAudio(file, probe, grid, judge)) {
       std::uint64_t audio = probe;
       while (audio - foreign > kScanBytes / 2) {
         const std::uint64_t middle = FirstOnGrid(grid, foreign + (audio - foreign) / 2);
-        (ProbeIsAudio(file, middle, grid, channels, judge) ? audio : foreign) = middle;
+        (ProbeIsAudio(file, middle, grid, judge) ? audio : foreign) = middle;
       }
-      return ScanFrom(file, foreign, grid, channels, judge).start;
+      return ScanFrom(file, foreign, grid, judge).start;
     }
     foreign = probe;
     step *= 2;
@@ -184,7 +179,7 @@ std::uint64_t BehindChunkRemains(const chunkio::ByteSource& file, std::uint64_t 
 // the edge (a few audio samples lost rather than foreign bytes taken for audio).
 std::uint64_t AtSectorEdge(std::uint64_t start, SampleGrid grid, std::uint16_t channels) {
   const std::uint64_t edge = (start + kSector - 1) / kSector * kSector;
-  const std::uint64_t slack = 2ull * channels * BytesPerSample(grid.encoding);
+  const std::uint64_t slack = std::max<std::uint64_t>(4ull * channels * BytesPerSample(grid.encoding), 16);
   return edge - start <= slack && FirstOnGrid(grid, edge) == edge ? edge : start;
 }
 
@@ -199,8 +194,8 @@ std::uint64_t FindAudioStart(const chunkio::ByteSource& file, std::uint64_t from
   const SampleJudge judge(grid, channels, audio);
   std::uint64_t start = scan_start;
   if (judge.Discerns()) {
-    const Scan scan = ScanFrom(file, scan_start, grid, channels, judge);
-    start = scan.foreign_to_end ? StartBehindLongRun(file, scan_start, grid, channels, judge) : scan.start;
+    const Scan scan = ScanFrom(file, scan_start, grid, judge);
+    start = scan.foreign_to_end ? StartBehindLongRun(file, scan_start, grid, judge) : scan.start;
   }
   const std::uint64_t behind_remains = FirstOnGrid(grid, BehindChunkRemains(file, scan_start, start));
   if (behind_remains > start) return behind_remains;

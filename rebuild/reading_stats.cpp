@@ -1,17 +1,17 @@
 #include "rebuild/reading_stats.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
-#include <cstdio>
 
 #include "rebuild/sample_decoding.h"
 
 namespace rebuild {
 namespace {
 
-// A channel foretold better than this (about 60 dB) counts no more: exact copies of a channel
-// or digital silence must not outweigh the rest of the evidence.
+// A channel foretold better than this (about 60 dB below the reading's loudest channel) counts
+// no more: exact copies of a channel or digital silence must not outweigh the rest.
 constexpr double kFinestPrediction = 1.0 / (1 << 20);
 // A channel foretold worse than this is noise; loud beside the reading's loudest channel (a
 // hundredth of its energy and more) it costs kNoiseChannelBits a sample.
@@ -19,10 +19,11 @@ constexpr double kNoiseBits = 0.15;
 constexpr double kLoudShare = 0.01;
 constexpr double kNoiseChannelBits = 4;
 constexpr double kMostCorrelation = 1 - kFinestPrediction;
-constexpr std::size_t kRecent = 64;  // samples remembered, more than the longest lag
 
-double BitsOf(double energy, double error) {
-  return 0.5 * std::log2(energy / std::max(error, energy * kFinestPrediction));
+// Bits a sample saves when foretold with `error` (mean squared), errors below `floor` taken as
+// `floor`; never below 0.
+double BitsOf(double energy, double error, double floor) {
+  return std::max(0.0, 0.5 * std::log2(energy / std::max({error, floor, energy * kFinestPrediction})));
 }
 
 }  // namespace
@@ -32,51 +33,64 @@ std::uint64_t FirstOnGrid(SampleGrid grid, std::uint64_t position) {
   return position + (grid.phase + width - position % width) % width;
 }
 
-// Each count c needs the lags 1..c (within a frame, and one frame back) and 2c (two frames back).
-ReadingStats::ReadingStats(std::span<const std::uint16_t> counts) : cycle_(1) {
-  std::size_t longest = 1;
-  for (const std::uint16_t count : counts) {
+ReadingStats::ReadingStats(std::span<const std::uint16_t> counts) : counts_(counts.begin(), counts.end()) {
+  for (const std::uint16_t count : counts_) {
     cycle_ = std::lcm(cycle_, std::size_t{count});
-    longest = std::max(longest, std::size_t{count});
-  }
-  lag_slot_.assign(2 * longest + 1, -1);
-  for (std::size_t lag = 1; lag <= longest; ++lag) lag_slot_[lag] = 0;
-  for (const std::uint16_t count : counts) lag_slot_[2u * count] = 0;
-  for (std::size_t lag = 1; lag < lag_slot_.size(); ++lag) {
-    if (lag_slot_[lag] < 0) continue;
-    lag_slot_[lag] = static_cast<int>(lags_.size());
-    lags_.push_back(lag);
+    longest_ = std::max(longest_, std::size_t{count});
   }
   places_.resize(cycle_);
-  lag_squares_.resize(cycle_ * lags_.size());
-  lag_counts_.resize(cycle_ * lags_.size());
+  own_.resize(cycle_ * counts_.size() * kSums);
+  cross_.resize(cycle_ * (longest_ + 2) * kCrossSums);
 }
 
 void ReadingStats::Add(SampleGrid grid, std::uint64_t position, std::span<const std::uint8_t> bytes) {
   const std::uint32_t width = BytesPerSample(grid.encoding);
-  const std::uint64_t end = position + bytes.size();
-  std::array<double, kRecent> recent{};
-  std::size_t seen = 0;
-  std::uint64_t at = FirstOnGrid(grid, position);
+  const std::uint64_t first = FirstOnGrid(grid, position);
+  std::vector<double> x;
+  for (std::uint64_t at = first; at + width <= position + bytes.size(); at += width) {
+    const double value = DecodeSample(grid.encoding, bytes.data() + (at - position));
+    const bool absurd = IsAbsurdSample(value);
+    absurd_ += absurd;
+    x.push_back(absurd ? 0 : value);
+  }
+  if (x.empty()) return;
+  // Values less their mean: sound may ride on an offset far larger than itself (8-bit samples
+  // read as the high byte of 16-bit ones), which sums about zero would lose to rounding.
+  const double mean = std::accumulate(x.begin(), x.end(), 0.0) / static_cast<double>(x.size());
+  for (double& value : x) value -= mean;
   // A sample's index in the file (at / width) fixes its place, whichever window it is read in.
-  for (std::uint64_t index = at / width; at + width <= end; at += width, ++index, ++seen) {
-    double value = DecodeSample(grid.encoding, bytes.data() + (at - position));
-    if (IsAbsurdSample(value)) {
-      ++absurd_;
-      value = 0;
-    }
-    const auto place = static_cast<std::size_t>(index % cycle_);
+  const std::uint64_t first_index = first / width;
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    const auto place = static_cast<std::size_t>((first_index + n) % cycle_);
     places_[place].count += 1;
-    places_[place].sum += value;
-    places_[place].squares += value * value;
-    double* squares = &lag_squares_[place * lags_.size()];
-    double* counts = &lag_counts_[place * lags_.size()];
-    for (std::size_t slot = 0; slot < lags_.size() && lags_[slot] <= seen; ++slot) {
-      const double step = value - recent[(seen - lags_[slot]) % kRecent];
-      squares[slot] += step * step;
-      counts[slot] += 1;
+    places_[place].sum += x[n];
+    places_[place].squares += x[n] * x[n];
+    for (std::size_t lag = 1; lag <= longest_ + 1 && lag <= n; ++lag) {
+      double* sums = &cross_[(place * (longest_ + 2) + lag) * kCrossSums];
+      const double other = x[n - lag];
+      sums[kMine] += x[n];
+      sums[kMineSquares] += x[n] * x[n];
+      sums[kOther] += other;
+      sums[kOtherSquares] += other * other;
+      sums[kProduct] += x[n] * other;
+      sums[kCrossPairs] += 1;
     }
-    recent[seen % kRecent] = value;
+    for (std::size_t c = 0; c < counts_.size(); ++c) {
+      const std::size_t lag = counts_[c];
+      if (n < 2 * lag) continue;
+      double* sums = &own_[(place * counts_.size() + c) * kSums];
+      const double x0 = x[n], x1 = x[n - lag], x2 = x[n - 2 * lag];
+      sums[k0] += x0;
+      sums[k1] += x1;
+      sums[k2] += x2;
+      sums[k00] += x0 * x0;
+      sums[k11] += x1 * x1;
+      sums[k22] += x2 * x2;
+      sums[k01] += x0 * x1;
+      sums[k02] += x0 * x2;
+      sums[k12] += x1 * x2;
+      sums[kPairs] += 1;
+    }
   }
 }
 
@@ -86,10 +100,11 @@ void ReadingStats::Merge(const ReadingStats& other) {
     places_[i].sum += other.places_[i].sum;
     places_[i].squares += other.places_[i].squares;
   }
-  for (std::size_t i = 0; i < lag_squares_.size(); ++i) {
-    lag_squares_[i] += other.lag_squares_[i];
-    lag_counts_[i] += other.lag_counts_[i];
-  }
+  const auto add = [](std::vector<double>& mine, const std::vector<double>& theirs) {
+    for (std::size_t i = 0; i < mine.size(); ++i) mine[i] += theirs[i];
+  };
+  add(own_, other.own_);
+  add(cross_, other.cross_);
   absurd_ += other.absurd_;
 }
 
@@ -99,105 +114,116 @@ std::uint64_t ReadingStats::Samples() const {
   return static_cast<std::uint64_t>(count);
 }
 
-// The mean squared difference of the samples at `place` to those `lag` before them.
-double ReadingStats::LagMean(std::size_t place, std::size_t lag) const {
-  const std::size_t at = place * lags_.size() + static_cast<std::size_t>(lag_slot_[lag]);
-  return lag_counts_[at] > 0 ? lag_squares_[at] / lag_counts_[at] : -1;
+// The residual energy of x0 fitted by a1 x1 + a2 x2, least squares; by x1 alone where x1 and x2
+// are as good as one.
+double ReadingStats::LeastSquaresError(const std::array<double, kSums>& s) {
+  const double first_order = s[k11] > 0 ? s[k00] - s[k01] * s[k01] / s[k11] : s[k00];
+  const double determinant = s[k11] * s[k22] - s[k12] * s[k12];
+  if (!(determinant > 1e-12 * s[k11] * s[k22])) return std::max(first_order, 0.0);
+  const double a1 = (s[k01] * s[k22] - s[k02] * s[k12]) / determinant;
+  const double a2 = (s[k02] * s[k11] - s[k01] * s[k12]) / determinant;
+  return std::max(s[k00] - a1 * s[k01] - a2 * s[k02], 0.0);
 }
 
-ReadingStats::Channel ReadingStats::ChannelAt(std::uint16_t channels, std::uint16_t first_place) const {
+// A place's samples are taken about their own mean: a reading whose places differ in offset or
+// loudness (a float's exponent byte beside its mantissa's) pays for it in `unexplained`, and the
+// offsets do not pass for sound that the channels share.
+ReadingStats::Channel ReadingStats::ChannelAt(std::size_t count_index, std::uint16_t first_place) const {
+  const std::uint16_t channels = counts_[count_index];
   Channel channel;
-  double sum = 0, squares = 0;
+  double sum = 0, squares = 0, within = 0;
   for (std::size_t i = first_place; i < cycle_; i += channels) {
-    channel.count += places_[i].count;
-    sum += places_[i].sum;
-    squares += places_[i].squares;
+    const Place& place = places_[i];
+    channel.count += place.count;
+    sum += place.sum;
+    squares += place.squares;
+    if (place.count > 0) within += place.squares - place.sum * place.sum / place.count;
   }
   if (channel.count == 0) return channel;
-  const double mean = sum / channel.count;
-  channel.mean = mean;
+  const double energy = (squares - sum * sum / channel.count) / channel.count;
   // A channel that holds one value throughout has no energy, whatever rounding leaves.
-  const double energy = squares - sum * mean;
-  if (energy <= 1e-12 * squares) return channel;
-  channel.energy = energy / channel.count;
-  // Its places take turns in the stream: a reading that fits them all sees them equally loud.
+  if (energy <= 1e-12 * squares / channel.count + 1e-300) return channel;
+  channel.energy = std::max(within / channel.count, energy * kFinestPrediction);
   for (std::size_t i = first_place; i < cycle_; i += channels) {
     const Place& place = places_[i];
     if (place.count == 0) continue;
-    const double own_energy = std::max(place.squares / place.count - mean * mean, 0.0);
-    channel.unexplained += place.count * BitsOf(channel.energy, own_energy);
+    const double own = std::max(place.squares - place.sum * place.sum / place.count, 0.0) / place.count;
+    channel.unexplained += place.count * BitsOf(energy, own, 0);
   }
-  // Differences averaged over the channel's places, weighted by how many each has.
-  const auto average = [&](std::size_t lag) {
-    double total = 0, count = 0;
+  // The fit's sums taken about each place's means, then pooled.
+  std::array<double, kSums> fit{};
+  for (std::size_t i = first_place; i < cycle_; i += channels) {
+    const double* s = &own_[(i * counts_.size() + count_index) * kSums];
+    const double pairs = s[kPairs];
+    if (pairs == 0) continue;
+    fit[k00] += s[k00] - s[k0] * s[k0] / pairs;
+    fit[k11] += s[k11] - s[k1] * s[k1] / pairs;
+    fit[k22] += s[k22] - s[k2] * s[k2] / pairs;
+    fit[k01] += s[k01] - s[k0] * s[k1] / pairs;
+    fit[k02] += s[k02] - s[k0] * s[k2] / pairs;
+    fit[k12] += s[k12] - s[k1] * s[k2] / pairs;
+    fit[kPairs] += pairs;
+  }
+  channel.own_error = fit[kPairs] > 0 ? LeastSquaresError(fit) / fit[kPairs] : channel.energy;
+  channel.cross.resize(channels + 2u);
+  for (std::size_t lag = 1; lag <= channels + 1u; ++lag) {
+    double product = 0, mine = 0, other = 0;
     for (std::size_t i = first_place; i < cycle_; i += channels) {
-      const double lag_mean = LagMean(i, lag);
-      if (lag_mean < 0) continue;
-      total += lag_mean * places_[i].count;
-      count += places_[i].count;
+      const double* s = &cross_[(i * (longest_ + 2) + lag) * kCrossSums];
+      const double pairs = s[kCrossPairs];
+      if (pairs == 0) continue;
+      product += s[kProduct] - s[kMine] * s[kOther] / pairs;
+      mine += s[kMineSquares] - s[kMine] * s[kMine] / pairs;
+      other += s[kOtherSquares] - s[kOther] * s[kOther] / pairs;
     }
-    return count > 0 ? total / count : 2 * channel.energy;
-  };
-  // Foretold from its own last two samples: the best second-order predictor (Levinson), from
-  // the autocorrelation R(lag) = energy - mean squared difference / 2.
-  const double r0 = channel.energy;
-  const double r1 = r0 - average(channels) / 2, r2 = r0 - average(2u * channels) / 2;
-  const double k1 = std::clamp(r1 / r0, -kMostCorrelation, kMostCorrelation);
-  const double e1 = r0 * (1 - k1 * k1);
-  const double k2 = std::clamp((r2 - k1 * r1) / e1, -kMostCorrelation, kMostCorrelation);
-  channel.own_error = e1 * (1 - k2 * k2);
-  channel.cross.resize(channels);
-  for (std::size_t lag = 1; lag < channels; ++lag) channel.cross[lag] = average(lag);
+    channel.cross[lag] = mine > 0 && other > 0 ? std::min(product * product / (mine * other), kMostCorrelation) : 0;
+  }
   return channel;
 }
 
-// Channel k of a frame is foretold from its own past, or from a channel before it in the frame
-// (scaled), whichever does better; `first` is the place of the frame's channel 0.
+// Each channel is foretold from its own past, or (scaled) from any other sample of its frame or
+// the frame before, whichever does better: channels of one recording are often alike, or one
+// another's echo. A reading of more channels than the audio has foretells about as well, so
+// readings of a few channels are preferred where they do (see the detector's ranking).
 //
 // A channel that sounds like loud noise beside the others costs bits instead: no recorder writes
 // one, but a reading that splits each sample's bytes into channels does (a 16-bit sample's low
 // byte, a float's mantissa) and would otherwise be carried by its other channels. A quiet one
 // (an unused input's noise floor) is let be.
-double ReadingStats::BitsWithFirstChannelAt(const std::vector<Channel>& channels, std::uint16_t first) {
+double ReadingStats::Bits(const std::vector<Channel>& channels) {
   const std::size_t count = channels.size();
   double loudest = 0;
   for (const Channel& channel : channels) loudest = std::max(loudest, channel.energy);
+  // One floor for all channels, set by the loudest: a channel far quieter than the others (a few
+  // steady low bits of a wider sample) tells little, however well it foretells itself.
+  const double floor = loudest * kFinestPrediction;
   double bits = 0;
-  for (std::size_t place = 0; place < count; ++place) {
-    const Channel& channel = channels[place];
+  for (const Channel& channel : channels) {
     if (channel.energy <= 0) continue;
     double error = channel.own_error;
-    const std::size_t in_frame = (place + count - first) % count;
-    for (std::size_t lag = 1; lag <= in_frame; ++lag) {
-      const Channel& before = channels[(place + count - lag) % count];
-      if (before.energy <= 0) continue;
-      const double offset = channel.mean - before.mean;
-      const double covariance = (channel.energy + before.energy - (channel.cross[lag] - offset * offset)) / 2;
-      const double correlation = std::min(covariance * covariance / (channel.energy * before.energy), kMostCorrelation);
-      error = std::min(error, channel.energy * (1 - correlation));
-    }
-    const double per_sample = BitsOf(channel.energy, error);
+    for (std::size_t lag = 1; lag <= count + 1; ++lag)
+      if (lag != count) error = std::min(error, channel.energy * (1 - channel.cross[lag]));
+    const double per_sample = BitsOf(channel.energy, error, floor);
     const bool loud_noise = count > 1 && per_sample < kNoiseBits && channel.energy >= kLoudShare * loudest;
     bits += channel.count * (loud_noise ? -kNoiseChannelBits : per_sample) - channel.unexplained;
-    extern bool g_debug; if (g_debug) fprintf(stderr, "first %u place %zu count %.0f energy %g own %g error %g per_sample %.3f noise %d unexplained %.1f\n", first, place, channel.count, channel.energy, channel.own_error, error, per_sample, loud_noise, channel.unexplained);
   }
   return bits;
 }
 
 ReadingStats::Gain ReadingStats::GainFor(std::uint16_t channels) const {
+  const auto found = std::find(counts_.begin(), counts_.end(), channels);
+  if (found == counts_.end()) return {-INFINITY, 0};
+  const auto count_index = static_cast<std::size_t>(found - counts_.begin());
   Gain gain;
-  if (channels == 0 || cycle_ % channels != 0) return {-INFINITY, 0};
   std::vector<Channel> by_place(channels);
   bool any_live = false;
   for (std::uint16_t place = 0; place < channels; ++place) {
-    by_place[place] = ChannelAt(channels, place);
+    by_place[place] = ChannelAt(count_index, place);
     if (by_place[place].count > 0 && by_place[place].energy <= 0) ++gain.dead;
     any_live = any_live || by_place[place].energy > 0;
   }
   if (!any_live) gain.dead = 0;  // silence throughout: no channel stands out as dead
-  gain.bits = -INFINITY;
-  for (std::uint16_t first = 0; first < channels; ++first)
-    gain.bits = std::max(gain.bits, BitsWithFirstChannelAt(by_place, first));
+  gain.bits = Bits(by_place);
   return gain;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the audio detector measures of one stream of samples: the samples of one encoding at one
-// byte phase (position modulo the sample's width) in a window of the file. Neighbouring samples
+// byte phase (position modulo the sample's width) in windows of the file. Neighbouring samples
 // of one channel of sound are alike; read with the wrong width, byte order, phase or channel
 // count the same bytes come out as noise, or as a stream whose samples differ by their place in
 // a cycle (a float's exponent byte beside its mantissa's, a loud channel beside a quiet one).
@@ -18,7 +18,7 @@
 namespace rebuild {
 
 // The channel counts a reading may have: the counts recorders write.
-inline constexpr std::array<std::uint16_t, 6> kDetectedChannelCounts = {1, 2, 3, 4, 6, 8};
+inline constexpr std::uint16_t kDetectedChannelCounts[] = {1, 2, 3, 4, 6, 8};
 
 // Where the samples of a stream lie: every position p with p % width == phase.
 struct SampleGrid {
@@ -44,32 +44,40 @@ class ReadingStats {
   std::uint64_t AbsurdSamples() const { return absurd_; }
 
   struct Gain {
-    double bits = 0;         // over all samples, with the channels' first one placed best
+    double bits = 0;         // over all samples
     std::uint16_t dead = 0;  // channels that never change while others do
   };
-  // One of the counts given at construction.
+  // For one of the counts given at construction.
   Gain GainFor(std::uint16_t channels) const;
 
  private:
+  // The sums that fit a sample x0 to its channel's last two, x1 (one frame back) and x2 (two):
+  // the least-squares predictor of the second order, exact over the samples summed.
+  // First moments too, so that each place's samples are taken about their own means.
+  enum Sum { k0, k1, k2, k00, k11, k22, k01, k02, k12, kPairs, kSums };
+  // Sums of a sample and the one `lag` places before it, over the pairs: exact, for channels of
+  // any loudness beside each other.
+  enum CrossSum { kMine, kMineSquares, kOther, kOtherSquares, kProduct, kCrossPairs, kCrossSums };
   // A channel's sums are those of the places it takes in the cycle of samples.
   struct Place {
-    double count = 0, sum = 0, squares = 0;
+    double count = 0, sum = 0, squares = 0;  // of values less their window's mean
   };
   struct Channel {
-    double count = 0, mean = 0, energy = 0;
-    double own_error = 0;        // mean squared error foretold from its own last two samples
-    double unexplained = 0;      // bits its places' differing loudness costs the reading
-    std::vector<double> cross;   // mean squared difference to the channel `lag` places before
+    double count = 0;
+    double energy = 0;          // mean squared distance of each sample from its place's mean
+    double own_error = 0;       // mean squared error foretold from its own last two samples
+    double unexplained = 0;     // bits its places' differing means and loudness cost the reading
+    std::vector<double> cross;  // squared correlation with the sample `lag` places before
   };
-  Channel ChannelAt(std::uint16_t channels, std::uint16_t first_place) const;
-  double LagMean(std::size_t place, std::size_t lag) const;
-  static double BitsWithFirstChannelAt(const std::vector<Channel>& channels, std::uint16_t first);
+  static double LeastSquaresError(const std::array<double, kSums>& sums);
+  Channel ChannelAt(std::size_t count_index, std::uint16_t first_place) const;
+  static double Bits(const std::vector<Channel>& channels);
 
-  std::size_t cycle_;
-  std::vector<std::size_t> lags_;       // the lags kept, in samples
-  std::vector<int> lag_slot_;           // lag -> its slot in lags_, -1 where not kept
+  std::vector<std::uint16_t> counts_;
+  std::size_t cycle_ = 1, longest_ = 1;
   std::vector<Place> places_;
-  std::vector<double> lag_squares_, lag_counts_;  // [place * lags_.size() + slot]
+  std::vector<double> own_;  // [(place * counts_.size() + count index) * kSums + sum]
+  std::vector<double> cross_;  // [(place * (longest_ + 2) + lag) * kCrossSums + sum], lag 1..longest_ + 1
   std::uint64_t absurd_ = 0;
 };
 
