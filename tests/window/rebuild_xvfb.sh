@@ -8,8 +8,8 @@
 #   2. the offer taken and the reference typed into its dialog: the file is a wave file again
 #      (wavheader check), and the window shows it as the correction and both listings show it:
 #      its labels and lists are, pixel for pixel, those that "Corriger un fichier", "List
-#      Header" and "List WaveFormat" then show again (which write nothing), and not those of
-#      the zeroed file.
+#      Header" and "List WaveFormat" show of it in a window started afresh (writing nothing),
+#      and not those of the zeroed file.
 # Usage: rebuild_xvfb.sh PROGRAM WAVHEADER ARTEFACT_FOLDER
 # Exits 77 (skipped) when a tool is missing.
 set -euo pipefail
@@ -100,15 +100,16 @@ cp "$work/take.wav" "$work/rebuilt.wav"
 sleep 1
 shot rebuilt.png
 
+# The same file in a window started afresh (labels at 00000, lists empty), corrected and listed.
+stop "$app_pid"
+start_window "$program" "$work/take.wav"
+wait_for 10 "the window to be painted" has_ink "Sélectionner" 12 12 67 17
 click 468 20  # "Corriger un fichier"
 click 45 196  # "List Header"
 click 45 312  # "List WaveFormat"
-sleep 1
-only_main_window || fail "a box opened for the correction of the rebuilt file"
-cmp -s "$work/rebuilt.wav" "$work/take.wav" || fail "the rebuilt file needed a repair"
-shot corrected.png
 
-# The labels' area (136,64 to 560,150), then each list.
+# as_rebuilt X Y W H: the window shows in that area what it showed after the rebuild
+as_rebuilt() { shot corrected.png && same rebuilt.png corrected.png "$@"; }
 same() {  # same A B X Y W H: the two screenshots alike in that area
   local shot differing
   for shot in "$1" "$2"; do
@@ -117,13 +118,15 @@ same() {  # same A B X Y W H: the two screenshots alike in that area
   differing=$(compare -metric AE "$work/crop-$1" "$work/crop-$2" null: 2>&1) || true
   [ "$differing" = 0 ]
 }
+# The labels' area (136,64 to 560,150), then each list.
 for area in "136 64 425 87 labels" "88 184 473 97 header-list" "88 288 473 97 format-list"; do
   read -r x y w h name <<<"$area"
-  same rebuilt.png corrected.png "$x" "$y" "$w" "$h" ||
-    fail "the $name after the rebuild differ from the correction's (rebuilt.png, corrected.png)"
   same zeroed.png rebuilt.png "$x" "$y" "$w" "$h" &&
     fail "the $name after the rebuild are those of the zeroed file (zeroed.png, rebuilt.png)"
+  wait_for 20 "the $name as after the rebuild (rebuilt.png, corrected.png)" as_rebuilt "$x" "$y" "$w" "$h"
 done
+only_main_window || fail "a box opened for the correction of the rebuilt file"
+cmp -s "$work/rebuilt.wav" "$work/take.wav" || fail "the rebuilt file needed a repair"
 
 stop "$app_pid"
 app_pid=""
