@@ -17,6 +17,9 @@ constexpr std::uint64_t kPlainHeader = 44;
 // Foreign bytes behind a header a source placed count only from this many on: an overwritten
 // region is whole sectors, and the detector may place a soft start of sound a few frames late.
 constexpr std::uint64_t kLeastForeignRun = 512;
+// The source of a start that no detector overrules: the bytes behind a data chunk header that
+// survived are the audio, however quiet.
+constexpr const char* kOwnDataHeader = "the file's own data chunk header";
 // A RIFF header's sizes are 32-bit.
 constexpr std::uint64_t kMostRiffBytes = 0xFFFFFFFF;
 // What a rebuild may add in front of the audio: a block inserted, or a new file's header.
@@ -106,7 +109,13 @@ std::string AddSurvivors(const chunkio::ByteSource& file, const RebuildRequest& 
     found.AddStream(survivors.fmt->format, "the file's own fmt chunk");
     found.AddRecord(survivors.fmt->record, survivors.fmt->format, "the file's own fmt chunk");
   }
-  if (survivors.data) found.start.push_back({survivors.data->audio_offset, "the file's own data chunk header"});
+  // Where this file's own audio starts, whatever a reference's header or the siblings' say (a
+  // title of each take's own changes its length): only --offset overrules it.
+  if (survivors.data) {
+    const auto behind_user = std::find_if(found.start.begin(), found.start.end(),
+                                          [](const Candidate<std::uint64_t>& c) { return c.source != "--offset"; });
+    found.start.insert(behind_user, {survivors.data->audio_offset, kOwnDataHeader});
+  }
   found.AddPartial(survivors.bext, "the file's own bext chunk");
   found.AddPartial(survivors.ixml, "the file's own iXML chunk");
   return {};
@@ -144,27 +153,48 @@ std::uint64_t AlignUp(std::uint64_t from, std::uint32_t frame, std::uint64_t shi
   return over == 0 ? from : from + frame - over;
 }
 
-// Where the audio starts: the first source's offset, unless foreign bytes lie behind it
-// (then behind them, in the frame the offset gives) or the file reads as audio from its
-// first byte (a header removed, not overwritten); without one, behind the damaged start.
+// Sound from the first byte on, or behind fewer zero bytes than a header of `header` bytes
+// (a first sample of 0, channels that start silent): audio without a header, not a header
+// zeroed.
+bool SoundBefore(const Detection& detection, std::uint64_t header) {
+  return detection.looks_like_audio && detection.audio_start <= detection.leading_zeros &&
+         detection.leading_zeros < header;
+}
+
+// Where frames start, as `told` places them: its place within the frame, with the byte within
+// a sample that the sound reads best at. A reference's header of another length (a title of
+// each take's own) can misplace both; sound tells where a sample starts, never which channel
+// comes first.
+std::uint64_t FramePhase(std::uint64_t told, const Detection& detection, const StreamFormat& format) {
+  const std::uint32_t frame = format.FrameBytes();
+  const std::uint32_t sample = BytesPerSample(format.encoding);
+  const std::uint64_t byte = detection.ranking.empty() ? told % sample : detection.ranking.front().shift % sample;
+  return told % frame - told % sample + byte;
+}
+
+// Where the audio starts: --offset, else the file's own data chunk header; else the first
+// source's offset, unless the file reads as audio in front of it (a header removed, not
+// overwritten) or foreign bytes lie behind it (then behind them, in the frame the offset
+// gives); without one, behind the damaged start.
 struct Start {
   std::uint64_t offset;
   std::string source;
 };
 
-Start AudioStart(const Candidates& found, const Detection& detection, std::uint32_t frame,
+Start AudioStart(const Candidates& found, const Detection& detection, const StreamFormat& format,
                  std::vector<std::string>& notes) {
-  const bool raw_audio = detection.looks_like_audio && detection.audio_start == 0 && detection.leading_zeros == 0;
-  if (!found.start.empty() && found.start.front().source != "--offset") {
+  const std::uint32_t frame = format.FrameBytes();
+  if (!found.start.empty() && found.start.front().source != "--offset" &&
+      found.start.front().source != kOwnDataHeader) {
     const Candidate<std::uint64_t>& first = found.start.front();
-    if (raw_audio && first.value > 0) {
+    if (SoundBefore(detection, first.value)) {
       notes.push_back(first.source + " says the audio starts at " + OffsetText(first.value) +
                       "; the file reads as audio from its first byte");
       return {0, "the audio"};
     }
     if (detection.looks_like_audio && detection.audio_start >= first.value + kLeastForeignRun &&
         detection.audio_start >= detection.leading_zeros + kLeastForeignRun) {
-      const std::uint64_t behind = AlignUp(detection.audio_start, frame, first.value % frame);
+      const std::uint64_t behind = AlignUp(detection.audio_start, frame, FramePhase(first.value, detection, format));
       notes.push_back(first.source + " says the audio starts at " + OffsetText(first.value) +
                       "; foreign bytes run to " + OffsetText(detection.audio_start));
       return {behind, "the audio"};
@@ -172,6 +202,7 @@ Start AudioStart(const Candidates& found, const Detection& detection, std::uint3
   }
   if (Winner(found.start, OffsetText, "the audio starts at", notes))
     return {found.start.front().value, found.start.front().source};
+  if (SoundBefore(detection, kPlainHeader)) return {0, "the audio"};
   const std::uint64_t shift = detection.audio_start % frame;
   // Zeros, then sound: a header that was zeroed. Silence or a soft start behind it is audio.
   if (detection.leading_zeros >= kPlainHeader && detection.audio_start < detection.leading_zeros + kLeastForeignRun)
@@ -255,7 +286,7 @@ PlanOutcome PlanRebuild(const RebuildRequest& request, const chunkio::ByteSource
     }
   }
 
-  const Start start = AudioStart(found, detection, plan.format.FrameBytes(), notes);
+  const Start start = AudioStart(found, detection, plan.format, notes);
   plan.audio_start = start.offset;
   plan.start = {OffsetText(start.offset), start.source};
   plan.notes.insert(plan.notes.end(), found.notes.begin(), found.notes.end());

@@ -104,6 +104,85 @@ TEST(RebuildPlan, TheSiblingsAnswerWhenTheyAllAgree) {
   EXPECT_NE(split.refusal.find("no sample rate"), std::string::npos) << split.refusal;
 }
 
+Bytes Noise(std::size_t count, unsigned seed) {
+  Bytes out(count);
+  std::mt19937 generator(seed);
+  for (std::uint8_t& byte : out) byte = static_cast<std::uint8_t>(generator());
+  return out;
+}
+
+Bytes Joined(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+Bytes Overwritten(Bytes file, const Bytes& start) {
+  std::copy(start.begin(), start.end(), file.begin());
+  return file;
+}
+
+// Two seconds of a tone, s32 mono at 16 kHz.
+Bytes Tone32() {
+  Bytes out;
+  for (std::size_t i = 0; i < 32000; ++i)
+    fixtures::PutLe32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(
+                               4e8 * std::sin(2 * std::numbers::pi * 330.0 * static_cast<double>(i) / 16000))));
+  return out;
+}
+
+// The file's own bytes say where its audio starts; a reference's or the siblings' header may be
+// of another length (a title of each take's own), and raw audio has none. The chord's first
+// frame is silent: raw audio starts with 4 zero bytes.
+TEST(RebuildPlan, TheAudioStartsWhereTheFileSays) {
+  fixtures::TempDir dir;
+  const std::string reference = dir.Write("ref.wav", HealthyTake());
+  const std::string long_reference = dir.Write(
+      "long.wav", fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(16000, 2, 16))
+                      .List("INFO", {{"INAM", std::string(150, 'x')}}).Chunk("data", Chord()).Build());
+  const Bytes titled = fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(16000, 2, 16))
+                           .List("INFO", {{"INAM", "Take 12, the last one of the day"}}).Chunk("data", Chord()).Build();
+  const Bytes noisy_start = fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(16000, 2, 16))
+                                .Chunk("data", Joined(Noise(4096, 3), Chord())).Build();
+  const StreamFormat chord{Encoding::kS16, 16000, 2};
+  struct Case {
+    const char* name;
+    Bytes file;
+    RebuildRequest request;
+    std::uint64_t start;
+  } cases[] = {
+      {"own data header behind a longer header than the reference's", Overwritten(titled, {1, 2, 3, 4}),
+       {"", {}, {}, {}, reference}, titled.size() - Chord().size()},
+      // A pluck starts as a burst of noise: behind a data header that survived, it is audio.
+      {"own data header in front of noise", Overwritten(noisy_start, {1, 2, 3, 4}), {"", chord, {}, {}, {}}, 44},
+      {"raw audio, a reference", Chord(), {"", {}, {}, {}, reference}, 0},
+      {"raw audio, --format", Chord(), {"", chord, {}, {}, {}}, 0},
+      {"raw audio behind fewer zero bytes than the reference's header", Joined(Bytes(100, 0), Chord()),
+       {"", {}, {}, {}, long_reference}, 0},
+  };
+  for (const Case& c : cases) {
+    const PlanOutcome outcome = Plan_(c.file, c.request);
+    ASSERT_TRUE(outcome.plan) << c.name << ": " << outcome.refusal;
+    EXPECT_EQ(outcome.plan->audio_start, c.start) << c.name;
+    EXPECT_EQ(outcome.plan->data_size, c.file.size() - c.start) << c.name;
+  }
+}
+
+// Behind random bytes over the start, the frames start where the reference's place them within
+// a frame, but at the byte within a sample where the sound does: a reference whose header is 2
+// bytes longer must not split the samples of a 32-bit recording.
+TEST(RebuildPlan, BehindForeignBytesTheSamplesStartWhereTheSoundDoes) {
+  fixtures::TempDir dir;
+  const std::string reference = dir.Write(
+      "ref.wav", fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(16000, 1, 32)).Chunk("JUNK", Bytes(2, 0))
+                     .Chunk("data", Tone32()).Build());
+  const Bytes take = fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(16000, 1, 32)).Chunk("data", Tone32()).Build();
+  const PlanOutcome outcome = Plan_(Overwritten(take, Noise(8192, 5)), {"", {}, {}, {}, reference});
+  ASSERT_TRUE(outcome.plan) << outcome.refusal;
+  EXPECT_EQ((outcome.plan->audio_start - 44) % 4, 0u) << outcome.plan->audio_start;
+  EXPECT_GE(outcome.plan->audio_start, 8192u - 4);
+  EXPECT_LE(outcome.plan->audio_start, 8192u + 1024);
+}
+
 TEST(RebuildPlan, Refusals) {
   fixtures::TempDir dir;
   const std::string text = dir.Write("notes.txt", Bytes(5000, 'a'));
