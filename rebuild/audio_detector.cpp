@@ -33,14 +33,19 @@ constexpr double kDeadChannelBits = 0.5;
 constexpr double kSureMargin = 0.08;
 // A reading of k times the channels of another on the same grid foretells about as well (each of
 // its channels is one of the other's at 1/k of the rate, or a sample the other foretells from its
-// neighbour): unless it does better by this share, the fewer channels are taken.
+// neighbour): unless it does better by this share, the fewer channels are taken. Where its
+// channels come in k groups as loud as each other (channels 0 and c, 1 and c + 1... within
+// kSameLoudness), they are plainly the other's channels taken k times: it must do far better.
 constexpr double kFewerChannelsMargin = 0.04;
+constexpr double kRepeatedChannelsMargin = 0.3;
+constexpr double kSameLoudness = 0.08;
 
 struct Candidate {
   SampleGrid grid;
   std::uint16_t channels;
   double score;        // bits per byte
   double sample_bits;  // bits per sample
+  std::vector<double> energies;  // of each channel
 };
 
 std::vector<SampleGrid> GridsFor(const std::optional<FrameLayout>& known) {
@@ -123,11 +128,12 @@ class Tally {
     const std::uint16_t channels = counts_[c];
     const ReadingStats& stats = pooled_[g];
     const auto samples = static_cast<double>(stats.Samples());
-    if (samples == 0) return {grid, channels, -INFINITY, -INFINITY};
+    if (samples == 0) return {grid, channels, -INFINITY, -INFINITY, {}};
     const double absurd = static_cast<double>(stats.AbsurdSamples()) / samples;
-    if (absurd > kMostAbsurd) return {grid, channels, -1 - absurd, -1 - absurd};
-    const double bits = bits_[g][c] - stats.GainFor(channels).dead * kDeadChannelBits * samples / channels;
-    return {grid, channels, bits / (samples * BytesPerSample(grid.encoding)), bits / samples};
+    if (absurd > kMostAbsurd) return {grid, channels, -1 - absurd, -1 - absurd, {}};
+    const ReadingStats::Gain pooled = stats.GainFor(channels);
+    const double bits = bits_[g][c] - pooled.dead * kDeadChannelBits * samples / channels;
+    return {grid, channels, bits / (samples * BytesPerSample(grid.encoding)), bits / samples, pooled.energies};
   }
 
   std::vector<SampleGrid> grids_;
@@ -141,15 +147,26 @@ bool IsMultipleOf(const Candidate& many, const Candidate& few) {
   return many.grid == few.grid && many.channels > few.channels && many.channels % few.channels == 0;
 }
 
+// Whether the channels of `many` repeat in groups of `few` with the same loudness.
+bool RepeatsChannels(const Candidate& many, std::uint16_t few) {
+  if (many.energies.size() != many.channels) return false;
+  for (std::size_t j = few; j < many.channels; ++j) {
+    const double a = many.energies[j], b = many.energies[j % few];
+    if (std::fabs(a - b) > kSameLoudness * std::max(a, b)) return false;
+  }
+  return true;
+}
+
 // `ranked` best first: the first is replaced by the reading of the fewest channels it is a
 // multiple of that foretells about as well.
 void PreferFewerChannels(std::vector<Candidate>& ranked) {
   const Candidate top = ranked.front();
   auto pick = ranked.begin();
-  for (auto it = ranked.begin(); it != ranked.end(); ++it)
-    if (IsMultipleOf(top, *it) && it->score >= top.score - kFewerChannelsMargin * std::fabs(top.score) &&
-        it->channels < pick->channels)
-      pick = it;
+  for (auto it = ranked.begin(); it != ranked.end(); ++it) {
+    if (!IsMultipleOf(top, *it) || it->channels >= pick->channels) continue;
+    const double margin = RepeatsChannels(top, it->channels) ? kRepeatedChannelsMargin : kFewerChannelsMargin;
+    if (it->score >= top.score - margin * std::fabs(top.score)) pick = it;
+  }
   std::rotate(ranked.begin(), pick, pick + 1);
 }
 

@@ -27,10 +27,11 @@ std::vector<double> SamplesOf(SampleGrid grid, const ByteWindow& window) {
 
 // Tells a sample of the reading's audio from one of bytes that are no audio. Audio is foretold
 // from the next two samples of its channel (the best such predictor for the audio seen elsewhere
-// in the file), its errors small (Laplace-distributed at the audio's own scale); bytes that are
-// no audio read as samples anywhere in full scale. Each sample gives evidence, a log-likelihood
-// ratio, for foreign bytes (> 0) or audio (< 0). Foretelling from the samples behind lets the
-// first samples of audio behind foreign bytes be judged as audio.
+// in the file), its errors mostly small (Laplace-distributed at the audio's own scale), some of
+// any size (quiet passages foretold worse than loud ones, onsets): a density falling as 1/error.
+// Bytes that are no audio read as samples anywhere in full scale. Each sample gives evidence, a
+// log-likelihood ratio, for foreign bytes (> 0) or audio (< 0). Foretelling from the samples
+// behind lets the first samples of audio behind foreign bytes be judged as audio.
 class SampleJudge {
  public:
   SampleJudge(SampleGrid grid, std::uint16_t channels, const std::vector<ByteWindow>& audio) : channels_(channels) {
@@ -57,6 +58,7 @@ class SampleJudge {
     for (const auto& t : triples) spread += std::fabs(t[0] - first_ * t[1] - second_ * t[2]);
     scale_ = triples.empty() ? 1 : std::max(spread / static_cast<double>(triples.size()), kFinestScale);
     discerns_ = triples.size() >= kFewestTriples && scale_ < kWidestScale;
+    wide_norm_ = 2 * std::log((kWidestError + scale_) / scale_);
   }
 
   bool Discerns() const { return discerns_; }
@@ -65,22 +67,24 @@ class SampleJudge {
 
   double Evidence(const std::vector<double>& x, std::size_t i) const {
     if (IsAbsurdSample(x[i])) return kAbsurdEvidence;
-    if (IsAbsurdSample(x[i + channels_]) || IsAbsurdSample(x[i + 2u * channels_])) return -std::log(kStray);
+    if (IsAbsurdSample(x[i + channels_]) || IsAbsurdSample(x[i + 2u * channels_])) return kAbsurdEvidence / 2;
     const double error = x[i] - first_ * x[i + channels_] - second_ * x[i + 2u * channels_];
-    const double audio = (1 - kStray) * std::exp(-std::fabs(error) / scale_) / (2 * scale_) + kStray * kNoiseDensity;
+    const double size = std::fabs(error);
+    const double audio = (1 - kStray) * std::exp(-size / scale_) / (2 * scale_) + kStray / (wide_norm_ * (size + scale_));
     return std::log(kNoiseDensity) - std::log(audio);
   }
 
  private:
   static constexpr double kNoiseDensity = 0.5;    // random bytes: anywhere in [-1, 1]
-  static constexpr double kStray = 0.01;          // audio samples far off their prediction
+  static constexpr double kStray = 0.3;           // audio samples off their prediction by any size
+  static constexpr double kWidestError = 2;       // from -1 to 1
   static constexpr double kAbsurdEvidence = 10;   // a float that no sound holds
   static constexpr double kFinestScale = 1e-9;
   static constexpr double kWidestScale = 0.2;     // audio this rough tells nothing from noise
   static constexpr std::size_t kFewestTriples = 64;
 
   std::uint16_t channels_;
-  double first_ = 0, second_ = 0, scale_ = 1;
+  double first_ = 0, second_ = 0, scale_ = 1, wide_norm_ = 1;
   bool discerns_ = false;
 };
 
@@ -175,12 +179,16 @@ std::uint64_t BehindChunkRemains(const chunkio::ByteSource& file, std::uint64_t 
   return end;
 }
 
-// Foreign runs are mostly whole sectors: a start found just short of a sector's edge is taken at
-// the edge (a few audio samples lost rather than foreign bytes taken for audio).
+// Foreign runs are mostly whole sectors: a start found a few frames short of a sector's edge, or
+// a frame or two past it, is taken at the edge (the first samples of audio can fit as badly as
+// foreign bytes, and foreign bytes as well as audio).
 std::uint64_t AtSectorEdge(std::uint64_t start, SampleGrid grid, std::uint16_t channels) {
-  const std::uint64_t edge = (start + kSector - 1) / kSector * kSector;
-  const std::uint64_t slack = std::max<std::uint64_t>(4ull * channels * BytesPerSample(grid.encoding), 16);
-  return edge - start <= slack && FirstOnGrid(grid, edge) == edge ? edge : start;
+  const std::uint64_t frame = std::uint64_t{channels} * BytesPerSample(grid.encoding);
+  const std::uint64_t after = (start + kSector - 1) / kSector * kSector;
+  if (after - start <= std::max<std::uint64_t>(4 * frame, 16) && FirstOnGrid(grid, after) == after) return after;
+  const std::uint64_t before = start / kSector * kSector;
+  if (start - before <= 2 * frame && FirstOnGrid(grid, before) == before) return before;
+  return start;
 }
 
 }  // namespace
@@ -199,7 +207,7 @@ std::uint64_t FindAudioStart(const chunkio::ByteSource& file, std::uint64_t from
   }
   const std::uint64_t behind_remains = FirstOnGrid(grid, BehindChunkRemains(file, scan_start, start));
   if (behind_remains > start) return behind_remains;
-  return start > scan_start ? AtSectorEdge(start, grid, channels) : start;
+  return start > scan_start ? std::max(AtSectorEdge(start, grid, channels), scan_start) : start;
 }
 
 }  // namespace rebuild

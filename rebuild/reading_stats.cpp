@@ -143,6 +143,7 @@ ReadingStats::Channel ReadingStats::ChannelAt(std::size_t count_index, std::uint
   const double energy = (squares - sum * sum / channel.count) / channel.count;
   // A channel that holds one value throughout has no energy, whatever rounding leaves.
   if (energy <= 1e-12 * squares / channel.count + 1e-300) return channel;
+  channel.total_energy = energy;
   channel.energy = std::max(within / channel.count, energy * kFinestPrediction);
   for (std::size_t i = first_place; i < cycle_; i += channels) {
     const Place& place = places_[i];
@@ -212,13 +213,14 @@ double ReadingStats::Bits(const std::vector<Channel>& channels) {
 
 ReadingStats::Gain ReadingStats::GainFor(std::uint16_t channels) const {
   const auto found = std::find(counts_.begin(), counts_.end(), channels);
-  if (found == counts_.end()) return {-INFINITY, 0};
+  if (found == counts_.end()) return {-INFINITY, 0, {}};
   const auto count_index = static_cast<std::size_t>(found - counts_.begin());
   Gain gain;
   std::vector<Channel> by_place(channels);
   bool any_live = false;
   for (std::uint16_t place = 0; place < channels; ++place) {
     by_place[place] = ChannelAt(count_index, place);
+    gain.energies.push_back(by_place[place].total_energy);
     if (by_place[place].count > 0 && by_place[place].energy <= 0) ++gain.dead;
     any_live = any_live || by_place[place].energy > 0;
   }

@@ -46,6 +46,7 @@ class ReadingStats {
   struct Gain {
     double bits = 0;         // over all samples
     std::uint16_t dead = 0;  // channels that never change while others do
+    std::vector<double> energies;  // of each channel, about its mean
   };
   // For one of the counts given at construction.
   Gain GainFor(std::uint16_t channels) const;
@@ -64,6 +65,7 @@ class ReadingStats {
   };
   struct Channel {
     double count = 0;
+    double total_energy = 0;    // mean squared distance of each sample from the channel's mean
     double energy = 0;          // mean squared distance of each sample from its place's mean
     double own_error = 0;       // mean squared error foretold from its own last two samples
     double unexplained = 0;     // bits its places' differing means and loudness cost the reading
