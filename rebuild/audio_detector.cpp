@@ -85,11 +85,13 @@ class Tally {
  public:
   Tally(std::vector<SampleGrid> grids, std::vector<std::uint16_t> counts)
       : grids_(std::move(grids)), counts_(std::move(counts)), pooled_(grids_.size(), ReadingStats(counts_)),
+        scratch_(pooled_),
         bits_(grids_.size(), std::vector<double>(counts_.size())) {}
 
   // Adds a piece that sounds in some reading (any piece, with `whatever`); whether it was added.
   bool Add(const ByteWindow& piece, bool whatever = false) {
-    std::vector<ReadingStats> own(grids_.size(), ReadingStats(counts_));
+    std::vector<ReadingStats>& own = scratch_;
+    for (ReadingStats& stats : own) stats.Clear();
     std::vector<std::vector<double>> bits(grids_.size(), std::vector<double>(counts_.size()));
     double best = -INFINITY;
     for (std::size_t g = 0; g < grids_.size(); ++g) {
@@ -139,6 +141,7 @@ class Tally {
   std::vector<SampleGrid> grids_;
   std::vector<std::uint16_t> counts_;
   std::vector<ReadingStats> pooled_;       // per grid: dead channels, absurd samples
+  std::vector<ReadingStats> scratch_;      // per grid: the piece at hand
   std::vector<std::vector<double>> bits_;  // per grid and channel count, summed over the pieces
   std::vector<ByteWindow> audio_;
 };

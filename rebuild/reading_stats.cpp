@@ -38,18 +38,30 @@ ReadingStats::ReadingStats(std::span<const std::uint16_t> counts) : counts_(coun
     cycle_ = std::lcm(cycle_, std::size_t{count});
     longest_ = std::max(longest_, std::size_t{count});
   }
+  lag_slot_.assign(2 * longest_ + 2, -1);
+  for (std::size_t lag = 1; lag <= longest_ + 1; ++lag) lag_slot_[lag] = 0;
+  for (const std::uint16_t count : counts_) lag_slot_[2u * count] = 0;
+  for (std::size_t lag = 1; lag < lag_slot_.size(); ++lag) {
+    if (lag_slot_[lag] < 0) continue;
+    lag_slot_[lag] = static_cast<int>(lags_.size());
+    lags_.push_back(lag);
+  }
   places_.resize(cycle_);
   own_.resize(cycle_ * counts_.size() * kSums);
   cross_.resize(cycle_ * (longest_ + 2) * kCrossSums);
 }
 
+// Each sample meets the samples a few places before it once (one product per lag kept); the sums
+// of each pairing are then made exact from those and the window's first and last samples.
 void ReadingStats::Add(SampleGrid grid, std::uint64_t position, std::span<const std::uint8_t> bytes) {
   const std::uint32_t width = BytesPerSample(grid.encoding);
   const std::uint64_t first = FirstOnGrid(grid, position);
   std::vector<double> x;
+  x.reserve(bytes.size() / width + 1);
+  const bool floats = grid.encoding == Encoding::kF32 || grid.encoding == Encoding::kF64;
   for (std::uint64_t at = first; at + width <= position + bytes.size(); at += width) {
     const double value = DecodeSample(grid.encoding, bytes.data() + (at - position));
-    const bool absurd = IsAbsurdSample(value);
+    const bool absurd = floats && IsAbsurdSample(value);
     absurd_ += absurd;
     x.push_back(absurd ? 0 : value);
   }
@@ -59,37 +71,103 @@ void ReadingStats::Add(SampleGrid grid, std::uint64_t position, std::span<const 
   const double mean = std::accumulate(x.begin(), x.end(), 0.0) / static_cast<double>(x.size());
   for (double& value : x) value -= mean;
   // A sample's index in the file (at / width) fixes its place, whichever window it is read in.
-  const std::uint64_t first_index = first / width;
+  Window window{x, static_cast<std::size_t>((first / width) % cycle_), cycle_, lags_.size()};
+  const std::size_t slots = lags_.size(), longest_lag = lags_.back();
+  std::size_t place = window.first_place;
   for (std::size_t n = 0; n < x.size(); ++n) {
-    const auto place = static_cast<std::size_t>((first_index + n) % cycle_);
-    places_[place].count += 1;
-    places_[place].sum += x[n];
-    places_[place].squares += x[n] * x[n];
-    for (std::size_t lag = 1; lag <= longest_ + 1 && lag <= n; ++lag) {
-      double* sums = &cross_[(place * (longest_ + 2) + lag) * kCrossSums];
-      const double other = x[n - lag];
-      sums[kMine] += x[n];
-      sums[kMineSquares] += x[n] * x[n];
-      sums[kOther] += other;
-      sums[kOtherSquares] += other * other;
-      sums[kProduct] += x[n] * other;
-      sums[kCrossPairs] += 1;
+    const double value = x[n];
+    window.sums[place] += value;
+    window.squares[place] += value * value;
+    window.counts[place] += 1;
+    double* products = &window.products[place * slots];
+    if (n >= longest_lag) {
+      for (std::size_t slot = 0; slot < slots; ++slot) products[slot] += value * x[n - lags_[slot]];
+    } else {
+      for (std::size_t slot = 0; slot < slots && lags_[slot] <= n; ++slot) products[slot] += value * x[n - lags_[slot]];
     }
-    for (std::size_t c = 0; c < counts_.size(); ++c) {
-      const std::size_t lag = counts_[c];
-      if (n < 2 * lag) continue;
-      double* sums = &own_[(place * counts_.size() + c) * kSums];
-      const double x0 = x[n], x1 = x[n - lag], x2 = x[n - 2 * lag];
-      sums[k0] += x0;
-      sums[k1] += x1;
-      sums[k2] += x2;
-      sums[k00] += x0 * x0;
-      sums[k11] += x1 * x1;
-      sums[k22] += x2 * x2;
-      sums[k01] += x0 * x1;
-      sums[k02] += x0 * x2;
-      sums[k12] += x1 * x2;
-      sums[kPairs] += 1;
+    place = place + 1 == cycle_ ? 0 : place + 1;
+  }
+  for (std::size_t p = 0; p < cycle_; ++p) {
+    places_[p].count += window.counts[p];
+    places_[p].sum += window.sums[p];
+    places_[p].squares += window.squares[p];
+  }
+  AddPairs(window);
+  AddFits(window);
+}
+
+ReadingStats::Window::Window(const std::vector<double>& values, std::size_t first, std::size_t places, std::size_t lags)
+    : x(values), first_place(first), cycle(places), sums(places), squares(places), counts(places), products(places * lags) {}
+
+std::size_t ReadingStats::Window::PlaceOf(std::size_t n) const { return (first_place + n) % cycle; }
+
+// The first sample at or after `from` at place `place`.
+std::size_t ReadingStats::Window::FirstAt(std::size_t place, std::size_t from) const {
+  return from + (place + cycle - PlaceOf(from)) % cycle;
+}
+
+ReadingStats::Window::Part ReadingStats::Window::Range(std::size_t place, std::size_t from, std::size_t to) const {
+  Part part;
+  to = std::min(to, x.size());
+  for (std::size_t n = FirstAt(place, from); n < to; n += cycle) {
+    part.sum += x[n];
+    part.squares += x[n] * x[n];
+    part.count += 1;
+  }
+  return part;
+}
+
+double ReadingStats::Window::Products(std::size_t place, std::size_t from, std::size_t to, std::size_t lag) const {
+  double total = 0;
+  to = std::min(to, x.size());
+  for (std::size_t n = FirstAt(place, std::max(from, lag)); n < to; n += cycle) total += x[n] * x[n - lag];
+  return total;
+}
+
+// Each sample with the one `lag` before it, for lag 1 to longest + 1: over n >= lag, the sample
+// x[n] at its place and x[n - lag] at the place `lag` before.
+void ReadingStats::AddPairs(const Window& w) {
+  const std::size_t count = w.x.size();
+  for (std::size_t lag = 1; lag <= longest_ + 1 && lag < count; ++lag) {
+    const std::size_t slot = static_cast<std::size_t>(lag_slot_[lag]);
+    for (std::size_t p = 0; p < cycle_; ++p) {
+      const std::size_t q = (p + cycle_ - lag % cycle_) % cycle_;
+      const Window::Part head = w.Range(p, 0, lag), tail = w.Range(q, count - lag, count);
+      double* sums = &cross_[(p * (longest_ + 2) + lag) * kCrossSums];
+      sums[kMine] += w.sums[p] - head.sum;
+      sums[kMineSquares] += w.squares[p] - head.squares;
+      sums[kOther] += w.sums[q] - tail.sum;
+      sums[kOtherSquares] += w.squares[q] - tail.squares;
+      sums[kProduct] += w.products[p * lags_.size() + slot];
+      sums[kCrossPairs] += w.counts[p] - head.count;
+    }
+  }
+}
+
+// Each sample x0 with the samples one and two frames before it, x1 and x2, for each count: over
+// n >= 2 frames.
+void ReadingStats::AddFits(const Window& w) {
+  const std::size_t count = w.x.size();
+  for (std::size_t c = 0; c < counts_.size(); ++c) {
+    const std::size_t lag = counts_[c];
+    if (count < 2 * lag + 1) continue;
+    const std::size_t one = static_cast<std::size_t>(lag_slot_[lag]), two = static_cast<std::size_t>(lag_slot_[2 * lag]);
+    for (std::size_t p = 0; p < cycle_; ++p) {
+      const std::size_t q1 = (p + cycle_ - lag % cycle_) % cycle_, q2 = (p + cycle_ - (2 * lag) % cycle_) % cycle_;
+      const Window::Part head = w.Range(p, 0, 2 * lag);
+      const Window::Part one_head = w.Range(q1, 0, lag), one_tail = w.Range(q1, count - lag, count);
+      const Window::Part two_tail = w.Range(q2, count - 2 * lag, count);
+      double* sums = &own_[(p * counts_.size() + c) * kSums];
+      sums[k0] += w.sums[p] - head.sum;
+      sums[k00] += w.squares[p] - head.squares;
+      sums[k1] += w.sums[q1] - one_head.sum - one_tail.sum;
+      sums[k11] += w.squares[q1] - one_head.squares - one_tail.squares;
+      sums[k2] += w.sums[q2] - two_tail.sum;
+      sums[k22] += w.squares[q2] - two_tail.squares;
+      sums[k01] += w.products[p * lags_.size() + one] - w.Products(p, lag, 2 * lag, lag);
+      sums[k02] += w.products[p * lags_.size() + two];
+      sums[k12] += w.products[q1 * lags_.size() + one] - w.Products(q1, count - lag, count, lag);
+      sums[kPairs] += w.counts[p] - head.count;
     }
   }
 }
@@ -106,6 +184,13 @@ void ReadingStats::Merge(const ReadingStats& other) {
   add(own_, other.own_);
   add(cross_, other.cross_);
   absurd_ += other.absurd_;
+}
+
+void ReadingStats::Clear() {
+  std::fill(places_.begin(), places_.end(), Place{});
+  std::fill(own_.begin(), own_.end(), 0.0);
+  std::fill(cross_.begin(), cross_.end(), 0.0);
+  absurd_ = 0;
 }
 
 std::uint64_t ReadingStats::Samples() const {

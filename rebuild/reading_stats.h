@@ -38,6 +38,7 @@ class ReadingStats {
   // Adds the grid's samples in `bytes`, which lie at `position` in the file.
   void Add(SampleGrid grid, std::uint64_t position, std::span<const std::uint8_t> bytes);
   void Merge(const ReadingStats& other);
+  void Clear();
 
   std::uint64_t Samples() const;
   // Samples that no sound holds (a float reading of bytes that are no floats).
@@ -71,12 +72,33 @@ class ReadingStats {
     double unexplained = 0;     // bits its places' differing means and loudness cost the reading
     std::vector<double> cross;  // squared correlation with the sample `lag` places before
   };
+  // One window's samples (less their mean) and its sums per place.
+  struct Window {
+    Window(const std::vector<double>& values, std::size_t first, std::size_t places, std::size_t lags);
+    struct Part {
+      double sum = 0, squares = 0, count = 0;
+    };
+    std::size_t PlaceOf(std::size_t n) const;
+    std::size_t FirstAt(std::size_t place, std::size_t from) const;
+    // Over the samples [from, to) at `place`.
+    Part Range(std::size_t place, std::size_t from, std::size_t to) const;
+    double Products(std::size_t place, std::size_t from, std::size_t to, std::size_t lag) const;
+
+    const std::vector<double>& x;
+    std::size_t first_place, cycle;
+    std::vector<double> sums, squares, counts;
+    std::vector<double> products;  // [place * lags + slot]: x[n] x[n - lag] over n >= lag
+  };
+  void AddPairs(const Window& window);
+  void AddFits(const Window& window);
   static double LeastSquaresError(const std::array<double, kSums>& sums);
   Channel ChannelAt(std::size_t count_index, std::uint16_t first_place) const;
   static double Bits(const std::vector<Channel>& channels);
 
   std::vector<std::uint16_t> counts_;
   std::size_t cycle_ = 1, longest_ = 1;
+  std::vector<std::size_t> lags_;  // the lags multiplied out: 1..longest_ + 1 and twice each count
+  std::vector<int> lag_slot_;      // lag -> its slot in lags_, -1 where not kept
   std::vector<Place> places_;
   std::vector<double> own_;  // [(place * counts_.size() + count index) * kSums + sum]
   std::vector<double> cross_;  // [(place * (longest_ + 2) + lag) * kCrossSums + sum], lag 1..longest_ + 1
