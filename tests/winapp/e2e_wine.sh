@@ -16,9 +16,14 @@
 #   5. started again without a file: Enter presses "Corriger un fichier", which says in the
 #      default error box that no file is chosen; a missing file typed into the dialog is taken,
 #      and its repair ends in that box with "File not found.";
-#   6. on an 800 x 600 screen: moved just enough to lie whole on it;
-#   7. at 144 dpi: every control scaled by 1.5, the window larger than the screen at its corner.
-# Usage: e2e_wine.sh PROGRAM READ_WINDOW ARTEFACT_FOLDER
+#   6. a sox recording whose first 44 bytes were zeroed: after the "Erreur" box, the offer to
+#      rebuild its header (its words, icon and two buttons); the offer, then the reference
+#      dialog cancelled write nothing; a reference typed into the dialog gives a file that
+#      wavheader.exe checks, and the labels and lines that the correction and both listings
+#      show of it in the program started afresh;
+#   7. on an 800 x 600 screen: moved just enough to lie whole on it;
+#   8. at 144 dpi: every control scaled by 1.5, the window larger than the screen at its corner.
+# Usage: e2e_wine.sh PROGRAM READ_WINDOW ARTEFACT_FOLDER WAVHEADER
 # Screenshots of failures and the programs' output stay in ARTEFACT_FOLDER. Exits 77 (skipped)
 # when a tool is missing.
 set -euo pipefail
@@ -26,11 +31,12 @@ set -euo pipefail
 program=$1
 reader=$2
 artefacts=$3
+wavheader=$4
 
-for tool in Xvfb xdotool wine wineserver python3 cmp od import convert; do
+for tool in Xvfb xdotool wine wineserver python3 cmp od import convert sox dd; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-for file in "$program" "$reader"; do
+for file in "$program" "$reader" "$wavheader"; do
   [ -f "$file" ] || { echo "FAIL: no program at $file" >&2; exit 1; }
 done
 
@@ -363,13 +369,95 @@ wait_for 10 "the header lines of no file" state_has 'ListBox1.4|info : Offset: 0
 state_has 'ListBox1.0|RIFF: Offset: 0 - Size 0' || fail "the listing of a missing file is not zeros"
 no_box || fail "a box opened for the listing of a missing file"
 
-# --- 6. a screen too small for the designed place --------------------------------------------
+# --- 6. a header that is gone: the offer to rebuild it ---------------------------------------
+sox -n -r 16000 -c 1 -b 16 "$work/reference.wav" synth 3 sine 440 sine 660
+sox -n -r 16000 -c 1 -b 16 "$work/take.wav" synth 3 sine 300 sine 500
+dd if=/dev/zero of="$work/take.wav" bs=44 count=1 conv=notrunc status=none
+cp "$work/take.wav" "$work/zeroed.wav"
+take=$(windows_path "$work/take.wav")
+choose_in_dialog "$work/take.wav"
+click ButtonFormat  # the lines of zeros in both lists, which a rebuild that left them would leave
+wait_for 10 "the wave format lines of the zeroed file" state_has 'ListBox2.5|fmt : FormatTag: 0'
+
+# After the refusal's box, the offer: the window's title, the question, an icon, the two buttons
+# with the first focused, the window disabled beneath.
+offer_after_refusal() {
+  click ButtonCorrect
+  expect_box Erreur "Fichier non-RIFF. Processus annulé."
+  press_ok
+  wait_for 20 "the offer to rebuild" box_titled "Création header wave"
+  grep -Fxq "  Static|0|Reconstruire l'en-tête d'après un enregistrement du même appareil ?" \
+    "$work/boxes.txt" || fail "the offer does not ask to rebuild the header"
+  [ "$(grep '^  Button|' "$work/boxes.txt")" = "  Button|100|Choisir l'enregistrement…
+  Button|2|Annuler" ] || fail "the offer's buttons are not \"Choisir l'enregistrement…\" and \"Annuler\""
+  grep -q '^  Static|[0-9-]*|icon@' "$work/boxes.txt" || fail "the offer shows no icon"
+  read_state && grep -Fxq 'enabled|no' "$work/state.txt" || fail "the window takes input under the offer"
+  wait_for 10 "\"Choisir l'enregistrement…\" to have the focus" box_focus_on 100
+}
+nothing_written() {
+  wait_for 10 "the boxes to close after $1" no_box
+  cmp -s "$work/zeroed.wav" "$work/take.wav" || fail "the file changed after $1"
+  [ ! -e "$work/take.wav.rebuild-undo" ] && [ ! -e "$work/take.rebuilt.wav" ] ||
+    fail "a file was written after $1"
+}
+offer_after_refusal
+xdotool key Escape
+nothing_written "the offer was cancelled"
+reference_dialog() {
+  xdotool key Return
+  wait_for 20 "the reference dialog" box_titled "Enregistrement du même appareil"
+  grep -Fxq '  ComboBox|1136|Fichiers dictée' "$work/boxes.txt" ||
+    fail "the reference dialog does not offer \"Fichiers dictée\""
+  wait_for 10 "the dialog's name box to have the focus" box_focus_on 1148
+}
+offer_after_refusal
+reference_dialog
+xdotool key Escape
+nothing_written "the reference dialog was cancelled"
+
+offer_after_refusal
+reference_dialog
+xdotool type --delay 10 -- "$(windows_path "$work/reference.wav")"
+wait_for 10 "the typed path in the dialog" box_has_line "  Edit|1148|$(windows_path "$work/reference.wav")"
+xdotool key Return
+wait_for 30 "the rebuild to end" no_box
+wait_for 10 "the window to take input again" state_has 'enabled|yes'
+wine "$wavheader" check "$take" >"$artefacts/check.log" 2>&1 ||
+  fail "the rebuilt file is no sound wave file: $(cat "$artefacts/check.log")"
+# The path, the labels' texts and the lines, as the window shows them.
+values() { read_state && grep -E '^(EditFichier|Label[A-Za-z]*|ListBox[12]\.[0-9]+)\|' "$work/state.txt" |
+  awk -F'|' '/^(Edit|Label)/ { print $1 "|" $5; next } { print }' >"$work/$1"; }
+values rebuilt.txt
+grep -Fxq 'LabelSize|00000' "$work/rebuilt.txt" && fail "the labels were not filled after the rebuild"
+grep -Fxq 'ListBox2.5|fmt : FormatTag: 0' "$work/rebuilt.txt" && fail "the lists were not filled after the rebuild"
+cp "$work/take.wav" "$work/rebuilt.wav"
+
+# The same file in the program started afresh, corrected and listed: the same values and lines.
+wine "$reader" close
+wait_for 10 "the program to end" program_ended
+wait "$app_pid" || true
+app_pid=""
+start_program "$take"
+click ButtonCorrect
+click Button5
+click ButtonFormat
+as_rebuilt() { values corrected.txt && cmp -s "$work/rebuilt.txt" "$work/corrected.txt"; }
+deadline=$(($(date +%s) + 20))
+until as_rebuilt; do
+  (($(date +%s) < deadline)) && { sleep 0.1; continue; }
+  diff -u "$work/rebuilt.txt" "$work/corrected.txt" >&2
+  fail "the window after the rebuild differs from the correction's (- rebuild, + correction)"
+done
+no_box || fail "a box opened for the correction of the rebuilt file"
+cmp -s "$work/rebuilt.wav" "$work/take.wav" || fail "the rebuilt file needed a repair"
+
+# --- 7. a screen too small for the designed place --------------------------------------------
 stop_wine
 start_xvfb 800x600
 start_program
 state_has 'window|215,122,585,478' || fail "on 800 x 600 the window is at $(field window 2)"
 
-# --- 7. 144 dpi (scaling 150 %) on the same screen ------------------------------------------
+# --- 8. 144 dpi (scaling 150 %) on the same screen ------------------------------------------
 # Every place and size half as large again; the window, now larger than the screen, from its
 # top left corner.
 stop_wine
