@@ -18,9 +18,12 @@ case "${1:-test}" in
   run) ;;
   test)
     # openbox: a window manager that frames the window under Xvfb, for where the window opens.
+    # espeak-ng, alsa-utils and sound-theme-freedesktop: speech and packaged sounds for the
+    # rebuild's round trips.
     need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils openbox imagemagick sox
            clang libclang-rt-14-dev ffmpeg sndfile-programs "${deb[@]}" lintian
-           desktop-file-utils appstream groff-base bash-completion python3 "${windows[@]}") ;;
+           desktop-file-utils appstream groff-base bash-completion python3 espeak-ng alsa-utils
+           sound-theme-freedesktop "${windows[@]}") ;;
   bench)
     need+=(libbenchmark-dev gnuplot-nox time sox) ;;
   deb)
