@@ -29,6 +29,8 @@ constexpr double kMostAbsurd = 0.002;
 // A reading with a channel that never changes while others do pays for it: 16-bit audio widened
 // to 32 bits would otherwise read as well as 16-bit stereo with a silent channel.
 constexpr double kDeadChannelBits = 0.5;
+// One that holds a value far from silence costs as much as a loud noise channel.
+constexpr double kStuckChannelBits = 4;
 // The first reading is sure when it foretells this much more per byte than the next.
 constexpr double kSureMargin = 0.08;
 // A reading of k times the channels of another on the same grid foretells about as well (each of
@@ -36,7 +38,7 @@ constexpr double kSureMargin = 0.08;
 // neighbour): unless it does better by this share, the fewer channels are taken. Where its
 // channels come in k groups as loud as each other (channels 0 and c, 1 and c + 1... within
 // kSameLoudness), they are plainly the other's channels taken k times: it must do far better.
-constexpr double kFewerChannelsMargin = 0.04;
+constexpr double kFewerChannelsMargin = 0.15;
 constexpr double kRepeatedChannelsMargin = 0.3;
 constexpr double kSameLoudness = 0.08;
 
@@ -99,7 +101,8 @@ class Tally {
       const auto samples = static_cast<double>(own[g].Samples());
       if (samples == 0 || static_cast<double>(own[g].AbsurdSamples()) > kMostAbsurd * samples) continue;
       for (std::size_t c = 0; c < counts_.size(); ++c) {
-        bits[g][c] = own[g].GainFor(counts_[c]).bits;
+        const ReadingStats::Gain gain = own[g].GainFor(counts_[c]);
+        bits[g][c] = gain.bits - (gain.dead * kDeadChannelBits + gain.stuck * kStuckChannelBits) * samples / counts_[c];
         best = std::max(best, bits[g][c] / samples);
       }
     }
@@ -134,7 +137,7 @@ class Tally {
     const double absurd = static_cast<double>(stats.AbsurdSamples()) / samples;
     if (absurd > kMostAbsurd) return {grid, channels, -1 - absurd, -1 - absurd, {}};
     const ReadingStats::Gain pooled = stats.GainFor(channels);
-    const double bits = bits_[g][c] - pooled.dead * kDeadChannelBits * samples / channels;
+    const double bits = bits_[g][c];
     return {grid, channels, bits / (samples * BytesPerSample(grid.encoding)), bits / samples, pooled.energies};
   }
 
@@ -173,11 +176,15 @@ void PreferFewerChannels(std::vector<Candidate>& ranked) {
   std::rotate(ranked.begin(), pick, pick + 1);
 }
 
-// Whether the first reading stands clearly apart from every other but its own multiples.
+// Whether the first reading stands clearly apart from every other: its own multiples may come
+// close (they foretell about as well), but none may do clearly better.
 bool StandsApart(const std::vector<Candidate>& ranked) {
   const Candidate& best = ranked.front();
   for (std::size_t i = 1; i < ranked.size(); ++i) {
-    if (IsMultipleOf(ranked[i], best)) continue;
+    if (IsMultipleOf(ranked[i], best)) {
+      if (ranked[i].score > best.score + kFewerChannelsMargin * std::fabs(best.score)) return false;
+      continue;
+    }
     return best.score - ranked[i].score >= kSureMargin * best.score;
   }
   return true;

@@ -17,11 +17,40 @@ constexpr std::uint64_t kSector = 512;
 // foreign run: about five random samples' worth.
 constexpr double kLeastForeignEvidence = 20;
 
+// A logarithmic law's codes are finest near zero, so random bytes would read as quiet samples
+// far more often than linear ones do: its samples are judged by their code's rank among the
+// law's values (the law undone to a linear 8-bit scale), where random bytes spread evenly.
+class CodeRanks {
+ public:
+  explicit CodeRanks(Encoding encoding) : encoding_(encoding) {
+    if (encoding != Encoding::kMulaw && encoding != Encoding::kAlaw) return;
+    std::array<double, 256> values{};
+    for (int code = 0; code < 256; ++code) {
+      const auto byte = static_cast<std::uint8_t>(code);
+      values[static_cast<std::size_t>(code)] = DecodeSample(encoding, &byte);
+    }
+    std::array<double, 256> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t code = 0; code < 256; ++code) {
+      const auto rank = std::lower_bound(sorted.begin(), sorted.end(), values[code]) - sorted.begin();
+      ranks_[code] = (static_cast<double>(rank) - 127.5) / 128;
+    }
+    ranked_ = true;
+  }
+  double ValueAt(const std::uint8_t* bytes) const { return ranked_ ? ranks_[bytes[0]] : DecodeSample(encoding_, bytes); }
+
+ private:
+  Encoding encoding_;
+  bool ranked_ = false;
+  std::array<double, 256> ranks_{};
+};
+
 std::vector<double> SamplesOf(SampleGrid grid, const ByteWindow& window) {
   const std::uint32_t width = BytesPerSample(grid.encoding);
+  const CodeRanks codes(grid.encoding);
   std::vector<double> samples;
   for (std::uint64_t at = FirstOnGrid(grid, window.position); at + width <= window.End(); at += width)
-    samples.push_back(DecodeSample(grid.encoding, window.bytes.data() + (at - window.position)));
+    samples.push_back(codes.ValueAt(window.bytes.data() + (at - window.position)));
   return samples;
 }
 
@@ -75,12 +104,12 @@ class SampleJudge {
   }
 
  private:
-  static constexpr double kNoiseDensity = 0.5;    // random bytes: anywhere in [-1, 1]
+  static constexpr double kNoiseDensity = 0.5;    // random bytes: anywhere in [-1, 1], for linear codes
   static constexpr double kStray = 0.3;           // audio samples off their prediction by any size
   static constexpr double kWidestError = 2;       // from -1 to 1
   static constexpr double kAbsurdEvidence = 10;   // a float that no sound holds
   static constexpr double kFinestScale = 1e-9;
-  static constexpr double kWidestScale = 0.2;     // audio this rough tells nothing from noise
+  static constexpr double kWidestScale = 0.5;     // audio this rough tells nothing from noise
   static constexpr std::size_t kFewestTriples = 64;
 
   std::uint16_t channels_;
@@ -155,7 +184,7 @@ std::uint32_t Le32(const std::uint8_t* bytes) {
 // Where a header's chunk whose identifier starts at `at` ends; 0 for no chunk known.
 // Such remains read as quiet audio in places (their small numbers and zero bytes), so their
 // identifiers mark them.
-std::uint64_t ChunkRemainsEnd(const ByteWindow& window, std::size_t at) {
+std::uint64_t ChunkEnd(const ByteWindow& window, std::size_t at) {
   const std::string_view id(reinterpret_cast<const char*>(window.bytes.data()) + at, 4);
   const std::uint64_t position = window.position + at;
   if (id == "RIFF" || id == "RF64" || id == "BW64") return position + 12;
@@ -170,24 +199,25 @@ std::uint64_t ChunkRemainsEnd(const ByteWindow& window, std::size_t at) {
   return position + 8 + (size <= 4096 ? size + size % 2 : 0);
 }
 
-// The start moved behind the remains of a header's chunks found in front of it or just behind.
-std::uint64_t BehindChunkRemains(const chunkio::ByteSource& file, std::uint64_t scan_start, std::uint64_t start) {
+// Where the remains of a header's chunks, found in front of the start or just behind it, end; 0
+// for none.
+std::uint64_t ChunkRemainsEnd(const chunkio::ByteSource& file, std::uint64_t scan_start, std::uint64_t start) {
   const std::uint64_t begin = start > scan_start + kProbeBytes ? start - kProbeBytes : scan_start;
   const ByteWindow window = ReadWindow(file, begin, static_cast<std::size_t>(start + 64 - begin));
-  std::uint64_t end = start;
-  for (std::size_t at = 0; at + 4 <= window.bytes.size(); ++at) end = std::max(end, ChunkRemainsEnd(window, at));
+  std::uint64_t end = 0;
+  for (std::size_t at = 0; at + 4 <= window.bytes.size(); ++at) end = std::max(end, ChunkEnd(window, at));
   return end;
 }
 
 // Foreign runs are mostly whole sectors: a start found a few frames short of a sector's edge, or
 // a frame or two past it, is taken at the edge (the first samples of audio can fit as badly as
 // foreign bytes, and foreign bytes as well as audio).
-std::uint64_t AtSectorEdge(std::uint64_t start, SampleGrid grid, std::uint16_t channels) {
+std::uint64_t AtSectorEdge(std::uint64_t start, std::uint64_t scan_start, SampleGrid grid, std::uint16_t channels) {
   const std::uint64_t frame = std::uint64_t{channels} * BytesPerSample(grid.encoding);
   const std::uint64_t after = (start + kSector - 1) / kSector * kSector;
   if (after - start <= std::max<std::uint64_t>(4 * frame, 16) && FirstOnGrid(grid, after) == after) return after;
   const std::uint64_t before = start / kSector * kSector;
-  if (start - before <= 2 * frame && FirstOnGrid(grid, before) == before) return before;
+  if (before > scan_start && start - before <= 2 * frame && FirstOnGrid(grid, before) == before) return before;
   return start;
 }
 
@@ -205,9 +235,14 @@ std::uint64_t FindAudioStart(const chunkio::ByteSource& file, std::uint64_t from
     const Scan scan = ScanFrom(file, scan_start, grid, judge);
     start = scan.foreign_to_end ? StartBehindLongRun(file, scan_start, grid, judge) : scan.start;
   }
-  const std::uint64_t behind_remains = FirstOnGrid(grid, BehindChunkRemains(file, scan_start, start));
-  if (behind_remains > start) return behind_remains;
-  return start > scan_start ? std::max(AtSectorEdge(start, grid, channels), scan_start) : start;
+  // A header's remains end where its audio starts: a start found a frame or two past their end
+  // is the audio's first samples judged as foreign, and is taken back to it.
+  if (const std::uint64_t remains = ChunkRemainsEnd(file, scan_start, start); remains > 0) {
+    const std::uint64_t behind = FirstOnGrid(grid, remains);
+    const std::uint64_t frame = std::uint64_t{channels} * width;
+    if (behind > start || (behind > scan_start && start - behind <= 2 * frame)) return behind;
+  }
+  return start > scan_start ? AtSectorEdge(start, scan_start, grid, channels) : start;
 }
 
 }  // namespace rebuild

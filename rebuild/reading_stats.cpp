@@ -19,6 +19,7 @@ constexpr double kNoiseBits = 0.15;
 constexpr double kLoudShare = 0.01;
 constexpr double kNoiseChannelBits = 4;
 constexpr double kMostCorrelation = 1 - kFinestPrediction;
+constexpr double kFarOffset = 0.25;
 
 // Bits a sample saves when foretold with `error` (mean squared), errors below `floor` taken as
 // `floor`; never below 0.
@@ -225,6 +226,7 @@ ReadingStats::Channel ReadingStats::ChannelAt(std::size_t count_index, std::uint
     if (place.count > 0) within += place.squares - place.sum * place.sum / place.count;
   }
   if (channel.count == 0) return channel;
+  channel.mean = sum / channel.count;
   const double energy = (squares - sum * sum / channel.count) / channel.count;
   // A channel that holds one value throughout has no energy, whatever rounding leaves.
   if (energy <= 1e-12 * squares / channel.count + 1e-300) return channel;
@@ -298,7 +300,7 @@ double ReadingStats::Bits(const std::vector<Channel>& channels) {
 
 ReadingStats::Gain ReadingStats::GainFor(std::uint16_t channels) const {
   const auto found = std::find(counts_.begin(), counts_.end(), channels);
-  if (found == counts_.end()) return {-INFINITY, 0, {}};
+  if (found == counts_.end()) return {-INFINITY, 0, 0, {}};
   const auto count_index = static_cast<std::size_t>(found - counts_.begin());
   Gain gain;
   std::vector<Channel> by_place(channels);
@@ -306,10 +308,13 @@ ReadingStats::Gain ReadingStats::GainFor(std::uint16_t channels) const {
   for (std::uint16_t place = 0; place < channels; ++place) {
     by_place[place] = ChannelAt(count_index, place);
     gain.energies.push_back(by_place[place].total_energy);
-    if (by_place[place].count > 0 && by_place[place].energy <= 0) ++gain.dead;
+    // A channel that holds one value far from the others' middle is no silent input: a sample's
+    // steady bytes (a float's zero low bytes read as full-scale 8-bit samples).
+    if (by_place[place].count > 0 && by_place[place].energy <= 0)
+      ++(std::fabs(by_place[place].mean) >= kFarOffset ? gain.stuck : gain.dead);
     any_live = any_live || by_place[place].energy > 0;
   }
-  if (!any_live) gain.dead = 0;  // silence throughout: no channel stands out as dead
+  if (!any_live) gain.dead = gain.stuck = 0;  // one value throughout: no channel stands out
   gain.bits = Bits(by_place);
   return gain;
 }

@@ -46,7 +46,8 @@ class ReadingStats {
 
   struct Gain {
     double bits = 0;         // over all samples
-    std::uint16_t dead = 0;  // channels that never change while others do
+    std::uint16_t dead = 0;   // channels that never change while others do, as a silent input
+    std::uint16_t stuck = 0;  // such channels far off the others' middle
     std::vector<double> energies;  // of each channel, about its mean
   };
   // For one of the counts given at construction.
@@ -66,6 +67,7 @@ class ReadingStats {
   };
   struct Channel {
     double count = 0;
+    double mean = 0;            // about the window's mean
     double total_energy = 0;    // mean squared distance of each sample from the channel's mean
     double energy = 0;          // mean squared distance of each sample from its place's mean
     double own_error = 0;       // mean squared error foretold from its own last two samples
