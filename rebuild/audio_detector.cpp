@@ -22,8 +22,10 @@ constexpr std::size_t kShownReadings = 8;
 // bytes, text) and is left out of the ranking.
 constexpr double kSoundBits = 0.3;
 constexpr double kInformativeBits = 0.15;
-// Fewer bytes than this say nothing about sound.
+// Fewer bytes than this say nothing about sound; fewer than kFewestSureBytes of it (a few hundred
+// frames of the widest readings) leave the readings too close to call.
 constexpr std::uint64_t kFewestBytes = 512;
+constexpr std::uint64_t kFewestSureBytes = 4096;
 // A float reading with more samples than this that no sound holds is no float audio.
 constexpr double kMostAbsurd = 0.002;
 // A reading with a channel that never changes while others do pays for it: 16-bit audio widened
@@ -229,7 +231,7 @@ Detection DetectAudio(const chunkio::ByteSource& file, std::uint64_t from, std::
                                  ShiftFor(candidate, detection.audio_start),
                                  candidate.score});
   }
-  detection.sure = detection.looks_like_audio && StandsApart(candidates);
+  detection.sure = detection.looks_like_audio && BytesIn(tally.audio()) >= kFewestSureBytes && StandsApart(candidates);
   return detection;
 }
 
