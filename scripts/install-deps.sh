@@ -19,12 +19,10 @@ case "${1:-test}" in
   test)
     # openbox: a window manager that frames the window under Xvfb, for where the window opens.
     # espeak-ng, alsa-utils and sound-theme-freedesktop: speech and packaged sounds for the
-    # rebuild's round trips.
-    # espeak-ng, alsa-utils and sound-theme-freedesktop: speech and recordings the audio detector's
-    # tests read, in every encoding that sox and ffmpeg write.
+    # rebuild's round trips and the audio detector's tests (read in every encoding that sox and
+    # ffmpeg write).
     need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils openbox imagemagick sox
-           clang libclang-rt-14-dev ffmpeg sndfile-programs espeak-ng alsa-utils sound-theme-freedesktop
-           "${deb[@]}" lintian
+           clang libclang-rt-14-dev ffmpeg sndfile-programs "${deb[@]}" lintian
            desktop-file-utils appstream groff-base bash-completion python3 espeak-ng alsa-utils
            sound-theme-freedesktop "${windows[@]}") ;;
   bench)
