@@ -21,7 +21,9 @@
 #   7. `wavheader check -r` over archives of up to 100,000 small recordings against find | xargs,
 #      -j 2 against -j 1, and its peak memory (bench/archives.sh, which also runs alone);
 #   8. `wavheader rebuild` in place against `wavheader fix` of the same recording (bench/rebuild.sh,
-#      which also runs alone).
+#      which also runs alone);
+#   9. the audio detector on a headerless 3 GiB file against a 3 MiB one (bench/detector.sh, which
+#      also runs alone).
 # Writes build-bench/results.md and the plots docs/bench.png and docs/bench-archives.png.
 #
 # Needs about 8 GiB free in the scratch folder's file system (a dense 3 GiB recording and its
@@ -46,7 +48,7 @@ tests=OFF
 dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q 'install ok installed' && tests=ON
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVHEADER_BENCH=ON \
       -DWAVHEADER_BUILD_TESTS=$tests >/dev/null
-targets=(wavheader core_bench floor bench_files)
+targets=(wavheader core_bench floor bench_files detector_bench)
 grep -q '^build bench/window_bench:' "$build/build.ninja" && targets+=(window_bench)
 cmake --build "$build" -j 2 --target "${targets[@]}"
 
@@ -310,6 +312,10 @@ bench/archives.sh
 echo "== 8. rebuild in place against fix"
 bench/rebuild.sh
 { echo; cat "$build/rebuild.md"; } >>"$results"
+
+echo "== 9. the audio detector, 3 GiB against 3 MiB"
+bench/detector.sh
+{ echo; cat "$build/detector.md"; } >>"$results"
 
 cat "$results"
 echo "Written: ${results#"$root"/}, ${plot#"$root"/} and docs/bench-archives.png"
