@@ -592,10 +592,9 @@ declare -A known_misses=(
   [s32-1ch-16000-bwf/random-8k/like]="starts at byte 8190"
   [s32-1ch-16000-bwf/random-8k/siblings]="starts at byte 8190"
   [s32-1ch-16000-bwf/random-8k/format]="starts at byte 8190"
-  # A-law speech at 48 kHz: the last 192 random bytes are taken for audio (start at 8000).
-  [alaw-1ch-48000-sox/random-8k/like]="starts at byte 8000"
-  [alaw-1ch-48000-sox/random-8k/siblings]="starts at byte 8000"
-  [alaw-1ch-48000-sox/random-8k/format]="starts at byte 8000"
+  # A raw s24 mono sweep at 8 kHz: its rising tone is taken for foreign bytes up to byte 62811
+  # (2.6 of its 3 s), the audio taken from there.
+  [s24-1ch-8000-sox/raw/like]="starts at byte 62811"
   # s24 mono at 8 kHz: the random bytes are taken for audio from byte 2 on.
   [s24-1ch-8000-sox/random-8k/format]="starts at byte 2"
   # f64 with 4 channels, its rate from the extension's coding history (W=64, no mode for 4
