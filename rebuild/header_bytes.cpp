@@ -18,6 +18,38 @@ void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value) 
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+         std::uint32_t{bytes[at + 3]} << 24;
+}
+
+bool PrintableId(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                     [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Whole chunks from byte 12 to the data header in the last 8 bytes of `present`, a format chunk
+// holding `record` among them.
+bool ChunksSurvive(std::span<const std::uint8_t> record, std::span<const std::uint8_t> present) {
+  if (present.size() < kRiffHead + kChunkHeader) return false;
+  const std::uint64_t data_header = present.size() - kChunkHeader;
+  bool holds_record = false;
+  std::uint64_t at = kRiffHead;
+  while (at + kChunkHeader <= data_header) {
+    const auto here = static_cast<std::size_t>(at);
+    if (!PrintableId(present, here)) return false;
+    const std::uint64_t size = Le32(present, here + 4);
+    const std::uint64_t next = at + kChunkHeader + size + size % 2;
+    if (next > data_header) return false;
+    const auto data = present.subspan(here + kChunkHeader, static_cast<std::size_t>(size));
+    if (std::equal(present.begin() + here, present.begin() + here + 4, "fmt ") &&
+        std::equal(data.begin(), data.end(), record.begin(), record.end()))
+      holds_record = true;
+    at = next;
+  }
+  return at == data_header && holds_record;
+}
+
 std::uint64_t FmtChunkBytes(std::size_t record_size) { return kChunkHeader + record_size + record_size % 2; }
 
 // A header, then the file from `from` on.
@@ -63,11 +95,16 @@ bool HeaderFits(std::size_t record_size, std::uint64_t audio_offset) {
 std::optional<std::vector<std::uint8_t>> HeaderBytes(std::span<const std::uint8_t> record,
                                                      std::span<const std::uint8_t> present,
                                                      std::uint32_t riff_size, std::uint32_t data_size) {
-  if (!HeaderFits(record.size(), present.size())) return std::nullopt;
   std::vector<std::uint8_t> header(present.begin(), present.end());
+  const bool keep_chunks = ChunksSurvive(record, present);
+  if (!keep_chunks && !HeaderFits(record.size(), present.size())) return std::nullopt;
   Put(header, 0, "RIFF");
   Put32(header, 4, riff_size);
   Put(header, 8, "WAVE");
+  if (keep_chunks) {
+    Put32(header, header.size() - 4, data_size);
+    return header;
+  }
   Put(header, 12, "fmt ");
   Put32(header, 16, record.size());
   std::copy(record.begin(), record.end(), header.begin() + 20);

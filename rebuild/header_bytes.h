@@ -21,7 +21,10 @@ std::uint64_t SmallestHeader(std::size_t record_size);
 bool HeaderFits(std::size_t record_size, std::uint64_t audio_offset);
 
 // The header for audio at `present.size()`, where `present` holds the bytes there now; nullopt
-// when it does not fit.
+// when it does not fit. Where those bytes from byte 12 on are still whole chunks that end at the
+// data header, a format chunk with `record` among them (a header that lost only its first
+// bytes), the chunks stay as they are, metadata included: only the RIFF header's 12 bytes and
+// the data size are written.
 std::optional<std::vector<std::uint8_t>> HeaderBytes(std::span<const std::uint8_t> record,
                                                      std::span<const std::uint8_t> present,
                                                      std::uint32_t riff_size, std::uint32_t data_size);

@@ -166,7 +166,8 @@ std::optional<Encoding> IntegerPcmOfBits(std::optional<std::uint16_t> bits) {
     case 8: return Encoding::kU8;  // a wave file's 8-bit samples are unsigned
     case 16: return Encoding::kS16;
     case 24: return Encoding::kS24;
-    case 32: return Encoding::kS32;
+    // 32 bits are float as often as integer (a writer that converts to float keeps "A=PCM"),
+    // and neither a coding history nor iXML says which: the sound or another source tells.
     default: return std::nullopt;
   }
 }
@@ -281,9 +282,8 @@ PartialFormat ReadCodingHistory(std::string_view history) {
 PartialFormat ReadIxml(std::string_view xml) {
   PartialFormat partial;
   partial.rate = Rate(ElementText(xml, "FILE_SAMPLE_RATE"));
-  // A bit depth of 32 is float as often as integer, and iXML does not say which.
   const std::optional<std::uint16_t> bits = ParseDecimal<std::uint16_t>(ElementText(xml, "AUDIO_BIT_DEPTH"));
-  if (bits != 32) partial.encoding = IntegerPcmOfBits(bits);
+  partial.encoding = IntegerPcmOfBits(bits);
   partial.channels = ChannelCount(ParseDecimal<std::uint16_t>(ElementText(xml, "TRACK_COUNT")));
   if (const std::optional<std::string_view> history = ElementText(xml, "BWF_CODING_HISTORY"))
     FillGaps(partial, ReadCodingHistory(WithLineEnds(*history)));

@@ -58,8 +58,8 @@ struct Survivors {
 Survivors FindSurvivors(const chunkio::ByteSource& file);
 
 // The stream a coding history's latest step (its last line with an F= field) states: A=PCM
-// with W=8/16/24/32 gives u8/s16/s24/s32, F= the rate, M=mono one channel and stereo,
-// dual-mono or joint-stereo two. A field that is missing or not understood is left out.
+// with W=8/16/24 gives u8/s16/s24 (32 bits may be float or integer: left open), F= the rate,
+// M=mono one channel and stereo, dual-mono or joint-stereo two. A field that is missing or not understood is left out.
 PartialFormat ReadCodingHistory(std::string_view history);
 
 // The stream an iXML text states: SPEED's FILE_SAMPLE_RATE and AUDIO_BIT_DEPTH, TRACK_LIST's

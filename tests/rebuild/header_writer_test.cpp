@@ -133,6 +133,35 @@ TEST(RebuildWithoutRoom, AFileSystemWithoutInsertedRangesGetsANewFile) {
   EXPECT_TRUE(std::equal(raw.begin(), raw.end(), made.begin() + 44));
 }
 
+TEST(RebuildInPlace, AHeaderThatLostOnlyItsFirstBytesKeepsItsChunksAndTheirMetadata) {
+  fixtures::TempDir dir;
+  const Bytes healthy = fixtures::Riff()
+                            .Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16))
+                            .List("INFO", {{"INAM", "Monday's dictation"}})
+                            .Chunk("bext", Bytes(603, 'b'))
+                            .Chunk("data", fixtures::Samples(4000))
+                            .Build();
+  Bytes damaged = healthy;
+  std::fill_n(damaged.begin(), 4, 0x5A);  // "RIFF" overwritten
+  fixtures::SetLe32(damaged, 4, 0);
+  const std::string path = dir.Write("take.wav", damaged);
+  const std::uint64_t audio = healthy.size() - 4000;
+
+  ASSERT_TRUE(WriteRebuild(PlanFor(damaged, audio), {path, {}, false}).written);
+  EXPECT_EQ(ReadAll(path), healthy);
+
+  // A record of its own (--format said otherwise) cannot keep the chunks: the old format would
+  // stay among them.
+  fixtures::WriteFile(path, damaged);
+  std::filesystem::remove(UndoPathFor(path));
+  Plan other = PlanFor(damaged, audio);
+  other.format.rate = 16000;
+  other.record = FormatRecordFor(other.format);
+  ASSERT_TRUE(WriteRebuild(other, {path, {}, false}).written);
+  const Bytes rebuilt = ReadAll(path);
+  EXPECT_EQ(std::string(rebuilt.begin() + 36, rebuilt.begin() + 40), "JUNK");
+}
+
 // Chunks lie at even offsets and a JUNK chunk takes at least its 8-byte header: the audio of a
 // header that fills more than the smallest one starts at an even offset, 8 bytes on or more.
 TEST(RebuildInPlace, TheHeaderFitsOnlyWhereItsChunksCanEndExactlyAtTheAudio) {

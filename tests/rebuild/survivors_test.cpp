@@ -209,7 +209,8 @@ TEST(CodingHistory, TheLatestStepWithAFrequencyStatesTheStream) {
        "T=checked by ear\r\n",
        {Encoding::kS24, 48000, 1}},
       {"A=PCM,F=22050,W=8,M=dual-mono", {Encoding::kU8, 22050, 2}},
-      {"a=pcm, f=8000, w=32, m=Joint-Stereo\n", {Encoding::kS32, 8000, 2}},
+      // 32 bits are float as often as integer.
+      {"a=pcm, f=8000, w=32, m=Joint-Stereo\n", {std::nullopt, 8000, 2}},
       {"A=MPEG1L2,F=48000,B=192,M=stereo", {std::nullopt, 48000, 2}},  // compressed: no encoding
       {"A=PCM,F=48000,W=20,M=multitrack", {std::nullopt, 48000, std::nullopt}},
       {"F=48000,W=16", {std::nullopt, 48000, std::nullopt}},  // no A=: the width alone is no encoding
