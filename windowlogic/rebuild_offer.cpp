@@ -38,10 +38,10 @@ void CommandWindow::OfferRebuild(StoppedCorrection& correction) {
 std::optional<std::string> CommandWindow::AskForReference() {
   // A close asked for under a box ends the questions: the user is done with the file, and the
   // window closes once the command has ended.
-  bool asked = false;
-  if (!close_pending_) WaitForUser([&] { asked = AskRebuild(rebuild_offer::kQuestion); });
+  bool wanted = false;
+  if (!close_pending_) WaitForUser([&] { wanted = AskRebuild(rebuild_offer::kQuestion); });
   std::optional<std::string> reference;
-  if (asked && !close_pending_) WaitForUser([&] { reference = ChooseReferenceFile(); });
+  if (wanted && !close_pending_) WaitForUser([&] { reference = ChooseReferenceFile(); });
   return reference;
 }
 
