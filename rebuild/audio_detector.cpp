@@ -18,7 +18,7 @@ constexpr std::size_t kPieceBytes = 4 * 1024;
 constexpr std::size_t kShownReadings = 8;
 // Bits per sample that a reading of sound foretells at least: white noise foretells none (its
 // neighbours differ as much as two unrelated samples do), sound at a tenth of its rate a bit
-// and more. A window whose best reading foretells less than kInformative is no audio (random
+// and more. A piece whose best reading foretells less than kInformativeBits is no audio (random
 // bytes, text) and is left out of the ranking.
 constexpr double kSoundBits = 0.3;
 constexpr double kInformativeBits = 0.15;

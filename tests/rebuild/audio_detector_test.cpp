@@ -386,11 +386,9 @@ TEST(AudioDetector, RanksTheRightReadingOfRealSoundInEveryEncodingAndChannelCoun
   std::size_t cases = 0, hits = 0, untold = 0, sure_hits = 0, sure_misses = 0;
   std::vector<std::string> misses;
   std::chrono::steady_clock::duration spent{};
-  std::size_t made = 0;
+  // Under the sanitizers a detection is some twenty times slower: every seventh recording is
+  // made and weighed there, for the memory faults, not for the rate.
   const std::string error = material.ForEachRecording([&](const fixtures::Recording& recording) {
-    // Under the sanitizers a detection is some twenty times slower: every seventh recording is
-    // weighed there, for the memory faults, not for the rate.
-    if (kSanitized && made++ % 7 != 0) return;
     const FrameLayout truth{recording.encoding, recording.channels};
     for (const Damage damage : kDamages) {
       const Bytes prefix = PrefixFor(damage, truth, recording.raw.size(), static_cast<std::uint32_t>(cases));
@@ -407,7 +405,7 @@ TEST(AudioDetector, RanksTheRightReadingOfRealSoundInEveryEncodingAndChannelCoun
         misses.push_back(recording.name + " " + Describe(truth) + ", " + NameOf(damage) + ": " + verdict.why +
                          " -> " + Describe(detection));
     }
-  });
+  }, kSanitized ? 7 : 1);
   ASSERT_EQ(error, "");
   const double rate = 100.0 * static_cast<double>(hits) / static_cast<double>(cases);
   std::cout << "hit rate " << rate << " % (" << hits << " of " << cases << "; alignment behind zero bytes alone "

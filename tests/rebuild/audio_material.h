@@ -81,22 +81,26 @@ class SoundMaterial {
     return "";
   }
 
-  // Makes each recording in turn, in every encoding, and hands each to `use` (a recording is
-  // dropped before the next is made: all of them would take half a gigabyte). "" when all went well.
+  // Makes each recording in turn (every `every`th only), in every encoding, and hands each to
+  // `use` (a recording is dropped before the next is made: all of them would take half a
+  // gigabyte). "" when all went well.
   template <typename Use>
-  std::string ForEachRecording(Use use) {
+  std::string ForEachRecording(Use use, std::size_t every = 1) {
     const std::size_t count = SoundSources().size();
+    std::size_t index = 0;
+    const auto make = [&](std::size_t first, const std::vector<std::size_t>& sources, bool alike) {
+      return index++ % every == 0 ? MakeRecording(first, sources, alike, use) : std::string();
+    };
     for (std::size_t s = 0; s < count; ++s) {
       for (const std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{4}, std::uint16_t{6}}) {
         std::vector<std::size_t> distinct;
         for (std::uint16_t c = 0; c < channels; ++c) distinct.push_back((s + 3 * c) % count);
-        if (std::string error = MakeRecording(s, distinct, false, use); !error.empty()) return error;
+        if (std::string error = make(s, distinct, false); !error.empty()) return error;
       }
     }
     // Channels nearly alike: one source at slightly different gains and delays.
     for (const auto& [s, channels] : {std::pair<std::size_t, std::uint16_t>{0, 2}, {2, 2}, {6, 2}, {3, 4}, {5, 6}})
-      if (std::string error = MakeRecording(s, std::vector<std::size_t>(channels, s), true, use); !error.empty())
-        return error;
+      if (std::string error = make(s, std::vector<std::size_t>(channels, s), true); !error.empty()) return error;
     return "";
   }
 
