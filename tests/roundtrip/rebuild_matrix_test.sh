@@ -523,9 +523,19 @@ while IFS=' ' read -r file width rate channels; do
   [ "$width" = extensible ] || read_as[python $file]=${python_encoding[$width]:-$width}:$rate:$channels
 done < <("$python" - "${pcm_files[@]}" <<'PY'
 import sys, wave
-for name in sys.argv[1:]:
+def format_tag(name):
+    # The header a rebuild keeps may hold other chunks (bext) in front of "fmt ".
     with open(name, "rb") as file:
-        tag = int.from_bytes(file.read(22)[20:22], "little")
+        head = file.read(65536)
+    at = 12
+    while at + 10 <= len(head):
+        size = int.from_bytes(head[at + 4:at + 8], "little")
+        if head[at:at + 4] == b"fmt ":
+            return int.from_bytes(head[at + 8:at + 10], "little")
+        at += 8 + size + size % 2
+    return None
+for name in sys.argv[1:]:
+    tag = format_tag(name)
     if tag == 0xFFFE and sys.version_info < (3, 12):
         print(name, "extensible")
         continue
@@ -603,11 +613,9 @@ declare -A known_misses=(
   # Raw audio that starts with a pluck, whose first 1.6 KB are a burst of noise that reads as
   # random bytes: the start is taken behind it, its frames with the channels swapped.
   [s16-2ch-11025-ffmpeg/raw/siblings]="starts behind the pluck's noise"
-  # Not the detector's: a coding history's W=32 is read as s32 (the iXML reading leaves 32
-  # bits open: float or integer), and the extension, left in the file behind the zeroed format
-  # chunk, outranks the siblings' f32.
-  [f32-1ch-32000-ffmpeg/zeroed-44/siblings]="rebuilt as s32"
-  [f32-1ch-32000-ffmpeg/zeroed-44/bext]="rebuilt as s32"
+  # f32 mono with only its rate and channel count in the extension's coding history (W=32, float
+  # or integer): the detector reads the samples as mu-law.
+  [f32-1ch-32000-ffmpeg/zeroed-44/bext]="rebuilt as mu-law"
 )
 failed=0
 for id in "${case_ids[@]}"; do
