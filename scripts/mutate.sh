@@ -21,7 +21,7 @@ cmake -S "$work" -B "$work/build" -G Ninja -DWAVHEADER_BUILD_GUI="${GUI:-OFF}" \
       -DWAVHEADER_BUILD_TESTS=ON >/dev/null
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
   { tail -20 "$work/build.log" >&2; echo "the tree does not build without any fault" >&2; exit 1; }
-slow='_tools_roundtrip|odd_sizes_roundtrip|SoxRoundTrip|package|fuzz|xvfb|e2e'
+slow='_tools_roundtrip|odd_sizes_roundtrip|rebuild_matrix|SoxRoundTrip|package|fuzz|xvfb|e2e'
 fast_tests() { ctest --test-dir "$work/build" -E "$slow" -j "$(nproc)" --stop-on-failure >/dev/null 2>&1 </dev/null; }
 fast_tests || { echo "the fast tests fail without any fault: fix that first" >&2; exit 1; }
 
