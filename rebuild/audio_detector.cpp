@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 #include "rebuild/audio_start.h"
 #include "rebuild/audio_windows.h"
@@ -43,6 +44,15 @@ constexpr double kSureMargin = 0.08;
 constexpr double kFewerChannelsMargin = 0.15;
 constexpr double kRepeatedChannelsMargin = 0.3;
 constexpr double kSameLoudness = 0.08;
+// An 8-bit channel whose own past foretells less than kByteNoiseBits of it is noise; beside one
+// foretold kByteContrastBits better, it is the low byte of a 16-bit sample.
+constexpr double kByteNoiseBits = 0.1;
+constexpr double kByteContrastBits = 0.05;
+// Bytes spread evenly over their values, read as u8, have an energy of 1/3; a low byte has
+// half of that at least.
+constexpr double kLowByteEnergy = 1.0 / 6;
+// The 16-bit reading then foretells at least this share of what the 8-bit one does.
+constexpr double kWholeSamplesShare = 0.5;
 
 struct Candidate {
   SampleGrid grid;
@@ -50,6 +60,7 @@ struct Candidate {
   double score;        // bits per byte
   double sample_bits;  // bits per sample
   std::vector<double> energies;  // of each channel
+  std::vector<double> own_bits;  // of each channel, foretold from its own past alone
 };
 
 std::vector<SampleGrid> GridsFor(const std::optional<FrameLayout>& known) {
@@ -135,12 +146,13 @@ class Tally {
     const std::uint16_t channels = counts_[c];
     const ReadingStats& stats = pooled_[g];
     const auto samples = static_cast<double>(stats.Samples());
-    if (samples == 0) return {grid, channels, -INFINITY, -INFINITY, {}};
+    if (samples == 0) return {grid, channels, -INFINITY, -INFINITY, {}, {}};
     const double absurd = static_cast<double>(stats.AbsurdSamples()) / samples;
-    if (absurd > kMostAbsurd) return {grid, channels, -1 - absurd, -1 - absurd, {}};
+    if (absurd > kMostAbsurd) return {grid, channels, -1 - absurd, -1 - absurd, {}, {}};
     const ReadingStats::Gain pooled = stats.GainFor(channels);
     const double bits = bits_[g][c];
-    return {grid, channels, bits / (samples * BytesPerSample(grid.encoding)), bits / samples, pooled.energies};
+    return {grid, channels, bits / (samples * BytesPerSample(grid.encoding)), bits / samples,
+            pooled.energies, pooled.own_bits};
   }
 
   std::vector<SampleGrid> grids_;
@@ -178,11 +190,63 @@ void PreferFewerChannels(std::vector<Candidate>& ranked) {
   std::rotate(ranked.begin(), pick, pick + 1);
 }
 
+// The parity of the positions that hold the low bytes, where the bytes read as 8-bit numbers in
+// `channels` channels come in pairs of a byte that is loud noise to its own past and one that is
+// not: the low and high bytes of 16-bit samples. A low byte wraps round at every 256th step of
+// its sample, so that it is spread over all its values and no past foretells it, however
+// oversampled the sound; its high byte, foretold from the low byte or from another channel's
+// copy of it, would otherwise carry an 8-bit reading (dithered silence, a mono source recorded
+// as stereo). No recorder writes 8-bit channels of loud white noise beside channels of sound.
+// The bytes are weighed as plain numbers (the u8 reading): a law's decoding folds them.
+std::optional<std::uint32_t> LowByteParity(const std::vector<Candidate>& ranked, std::uint16_t channels) {
+  if (channels % 2 != 0) return std::nullopt;
+  const auto bytes = std::find_if(ranked.begin(), ranked.end(), [&](const Candidate& candidate) {
+    return candidate.grid.encoding == Encoding::kU8 && candidate.channels == channels;
+  });
+  if (bytes == ranked.end() || bytes->own_bits.size() != channels || bytes->energies.size() != channels)
+    return std::nullopt;
+  for (std::uint32_t parity = 0; parity < 2; ++parity) {
+    bool split = true;
+    for (std::size_t pair = 0; split && pair < channels / 2u; ++pair) {
+      const std::size_t low = 2 * pair + parity, high = 2 * pair + 1 - parity;
+      split = bytes->own_bits[low] < kByteNoiseBits && bytes->energies[low] >= kLowByteEnergy &&
+              bytes->own_bits[high] >= bytes->own_bits[low] + kByteContrastBits;
+    }
+    if (split) return parity;
+  }
+  return std::nullopt;
+}
+
+// Whether `reading` splits the samples of `whole`, a 16-bit reading, into their bytes (with its
+// channels as they come: the bytes of one channel's neighbouring samples, or of several).
+bool SplitsSamplesOf(const std::vector<Candidate>& ranked, const Candidate& reading, const Candidate& whole) {
+  return whole.grid.encoding == Encoding::kS16 && BytesPerSample(reading.grid.encoding) == 1 &&
+         LowByteParity(ranked, reading.channels) == whole.grid.phase;
+}
+
+// `ranked` best first: where the first splits 16-bit samples into their bytes, the 16-bit reading
+// of those samples takes its place, if it foretells them about as well. Read as 16-bit samples,
+// 8-bit audio whose channels are noise beside sound (the bytes of a law, whose low bits are
+// scrambled) foretells next to nothing.
+void PreferWholeSamples(std::vector<Candidate>& ranked) {
+  if (BytesPerSample(ranked.front().grid.encoding) != 1) return;
+  const std::optional<std::uint32_t> parity = LowByteParity(ranked, ranked.front().channels);
+  if (!parity) return;
+  const auto channels = static_cast<std::uint16_t>(ranked.front().channels / 2);
+  const auto whole = std::find_if(ranked.begin(), ranked.end(), [&](const Candidate& candidate) {
+    return candidate.grid == SampleGrid{Encoding::kS16, *parity} && candidate.channels == channels;
+  });
+  if (whole == ranked.end() || !(whole->score >= kWholeSamplesShare * ranked.front().score)) return;
+  std::rotate(ranked.begin(), whole, whole + 1);
+}
+
 // Whether the first reading stands clearly apart from every other: its own multiples may come
-// close (they foretell about as well), but none may do clearly better.
+// close (they foretell about as well), but none may do clearly better. Readings that split its
+// 16-bit samples into their bytes do not count, however well they seem to foretell.
 bool StandsApart(const std::vector<Candidate>& ranked) {
   const Candidate& best = ranked.front();
   for (std::size_t i = 1; i < ranked.size(); ++i) {
+    if (SplitsSamplesOf(ranked, ranked[i], best)) continue;
     if (IsMultipleOf(ranked[i], best)) {
       if (ranked[i].score > best.score + kFewerChannelsMargin * std::fabs(best.score)) return false;
       continue;
@@ -220,6 +284,7 @@ Detection DetectAudio(const chunkio::ByteSource& file, std::uint64_t from, std::
   std::vector<Candidate> candidates = tally.Candidates();
   if (candidates.empty() || pieces.empty()) return detection;
   PreferFewerChannels(candidates);
+  PreferWholeSamples(candidates);
   const Candidate& best = candidates.front();
   detection.looks_like_audio =
       std::isfinite(best.score) && best.sample_bits >= kSoundBits && BytesIn(tally.audio()) >= kFewestBytes;

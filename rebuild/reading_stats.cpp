@@ -300,7 +300,7 @@ double ReadingStats::Bits(const std::vector<Channel>& channels) {
 
 ReadingStats::Gain ReadingStats::GainFor(std::uint16_t channels) const {
   const auto found = std::find(counts_.begin(), counts_.end(), channels);
-  if (found == counts_.end()) return {-INFINITY, 0, 0, {}};
+  if (found == counts_.end()) return {-INFINITY, 0, 0, {}, {}};
   const auto count_index = static_cast<std::size_t>(found - counts_.begin());
   Gain gain;
   std::vector<Channel> by_place(channels);
@@ -308,6 +308,7 @@ ReadingStats::Gain ReadingStats::GainFor(std::uint16_t channels) const {
   for (std::uint16_t place = 0; place < channels; ++place) {
     by_place[place] = ChannelAt(count_index, place);
     gain.energies.push_back(by_place[place].total_energy);
+    gain.own_bits.push_back(by_place[place].energy > 0 ? BitsOf(by_place[place].energy, by_place[place].own_error, 0) : 0);
     // A channel that holds one value far from the others' middle is no silent input: a sample's
     // steady bytes (a float's zero low bytes read as full-scale 8-bit samples).
     if (by_place[place].count > 0 && by_place[place].energy <= 0)

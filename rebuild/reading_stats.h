@@ -49,6 +49,7 @@ class ReadingStats {
     std::uint16_t dead = 0;   // channels that never change while others do, as a silent input
     std::uint16_t stuck = 0;  // such channels far off the others' middle
     std::vector<double> energies;  // of each channel, about its mean
+    std::vector<double> own_bits;  // of each channel: bits a sample saves foretold from its own past alone
   };
   // For one of the counts given at construction.
   Gain GainFor(std::uint16_t channels) const;

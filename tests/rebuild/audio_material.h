@@ -4,7 +4,8 @@
 // channel names, sound-theme-freedesktop's alerts), and music and effects that sox and ffmpeg
 // synthesize. Each source is 3 seconds of mono; recordings of 2 to 6 channels put distinct
 // sources side by side, or one source again and again with small changes (channels nearly
-// alike, as a stereo microphone gives). ffmpeg writes each recording in every encoding.
+// alike, as a stereo microphone gives) or none (a mono microphone recorded as stereo). ffmpeg
+// writes each recording in every encoding (the last only in those of 8 and 16 bits).
 //
 // Linux only: the tools run as processes through the shell.
 
@@ -101,6 +102,12 @@ class SoundMaterial {
     // Channels nearly alike: one source at slightly different gains and delays.
     for (const auto& [s, channels] : {std::pair<std::size_t, std::uint16_t>{0, 2}, {2, 2}, {6, 2}, {3, 4}, {5, 6}})
       if (std::string error = make(s, std::vector<std::size_t>(channels, s), true); !error.empty()) return error;
+    // A mono microphone recorded as stereo, as dictation apps and phone recorders do: both
+    // channels the same, the speech far oversampled. Its 16-bit samples' high bytes, read as
+    // 8-bit channels, repeat as the sound does. In 8 and 16 bits only: wider samples of it are
+    // still taken for 8-bit channels (their top bytes repeat as these high bytes do).
+    for (const std::uint32_t rate : {48000u, 96000u})
+      if (std::string error = index++ % every == 0 ? MakeTwins(0, rate, use) : ""; !error.empty()) return error;
     return "";
   }
 
@@ -185,17 +192,34 @@ class SoundMaterial {
     return WriteEncodings(name, merged, channels, use);
   }
 
+  // A source at `rate` on two channels that are the same sample for sample.
   template <typename Use>
-  std::string WriteEncodings(const std::string& name, const std::string& merged, std::uint16_t channels, Use& use) {
+  std::string MakeTwins(std::size_t source, std::uint32_t rate, Use& use) {
+    const std::string name = std::string(SoundSources()[source].name) + "_2ch_" + std::to_string(rate) + "_twins";
+    const std::string merged = "'" + Path(name + ".wav") + "'";
+    const std::string command = tools_.sox + " -V1 '" + Path(std::string(SoundSources()[source].name) + ".wav") +
+                                "' -e floating-point -b 32 " + merged + " remix 1 1 rate " + std::to_string(rate) +
+                                " trim 0 3";
+    if (std::string error = RunCommand(command); !error.empty()) return error;
+    return WriteEncodings(name, merged, 2, use, /*widest=*/2);
+  }
+
+  // Every encoding of at most `widest` bytes a sample.
+  template <typename Use>
+  std::string WriteEncodings(const std::string& name, const std::string& merged, std::uint16_t channels, Use& use,
+                             std::uint32_t widest = 8) {
     struct Output { rebuild::Encoding encoding; const char* format; };
     static const Output kOutputs[] = {{rebuild::Encoding::kU8, "u8"},       {rebuild::Encoding::kS16, "s16le"},
                                       {rebuild::Encoding::kS24, "s24le"},   {rebuild::Encoding::kS32, "s32le"},
                                       {rebuild::Encoding::kF32, "f32le"},   {rebuild::Encoding::kF64, "f64le"},
                                       {rebuild::Encoding::kMulaw, "mulaw"}, {rebuild::Encoding::kAlaw, "alaw"}};
+    std::vector<Output> outputs;
+    for (const Output& output : kOutputs)
+      if (rebuild::BytesPerSample(output.encoding) <= widest) outputs.push_back(output);
     std::string command = tools_.ffmpeg + " -v error -y -threads 1 -i " + merged;
-    for (const Output& output : kOutputs) command += std::string(" -f ") + output.format + " '" + Path(name + "." + output.format) + "'";
+    for (const Output& output : outputs) command += std::string(" -f ") + output.format + " '" + Path(name + "." + output.format) + "'";
     if (std::string error = RunCommand(command); !error.empty()) return error;
-    for (const Output& output : kOutputs) {
+    for (const Output& output : outputs) {
       const std::string raw = Path(name + "." + output.format);
       use(Recording{name, output.encoding, channels, ReadFile(raw)});
       std::filesystem::remove(raw);
