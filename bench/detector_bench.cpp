@@ -28,6 +28,8 @@
 #include "chunkio/byte_source.h"
 #include "rebuild/audio_detector.h"
 
+#include "bench/scratch_folder.h"
+
 namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
@@ -35,28 +37,8 @@ constexpr std::int64_t kGiB = kMiB * 1024;
 constexpr std::int64_t kStride = 256 * kMiB;
 constexpr std::size_t kForeignBytes = 8192;
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* parent = std::getenv("WAVHEADER_BENCH_DIR");
-    std::string pattern = (parent && *parent ? std::filesystem::path(parent)
-                                             : std::filesystem::temp_directory_path()) /
-                          "wavheader-detector-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + pattern);
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-ScratchFolder& Folder() {
-  static ScratchFolder folder;
+bench::ScratchFolder& Folder() {
+  static bench::ScratchFolder folder("wavheader-detector");
   return folder;
 }
 

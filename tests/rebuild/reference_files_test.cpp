@@ -18,11 +18,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::Riff;
 
-// 24-bit stereo at 48 kHz, as an extensible record (40 bytes).
-Bytes ExtensibleS24Stereo() {
-  return {0xFE, 0xFF, 2,    0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0,    6,    0, 24,   0, 22,   0, 24,   0,
-          3,    0,    0,    0, 1,    0,    0, 0, 0,    0,    0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
-}
+using fixtures::ExtensibleS24Stereo;
 
 Bytes Healthy(std::uint32_t rate = 8000) { return fixtures::CanonicalWave(400, rate, 1, 16).Build(); }
 

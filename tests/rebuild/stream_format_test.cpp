@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/riff_builder.h"
+
 namespace rebuild {
 namespace {
 
@@ -29,10 +31,11 @@ TEST(FormatRecord, WrittenRecordsReadBackAsTheirStream) {
   }
 }
 
-// 24-bit, 2 channels, 48 kHz, as an extensible record (the subformat PCM).
-std::vector<std::uint8_t> Extensible(std::uint16_t block_align) {
-  return {0xFE, 0xFF, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0, static_cast<std::uint8_t>(block_align), 0,
-          24, 0, 22, 0, 24, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+// fixtures::ExtensibleS24Stereo with its block alignment set.
+std::vector<std::uint8_t> Extensible(std::uint8_t block_align) {
+  std::vector<std::uint8_t> record = fixtures::ExtensibleS24Stereo();
+  record[12] = block_align;
+  return record;
 }
 
 TEST(FormatRecord, ExtensibleRecordsAreReadThroughTheirSubformat) {

@@ -44,6 +44,12 @@ inline Bytes PcmFormat(std::uint32_t rate, std::uint16_t channels, std::uint16_t
   return out;
 }
 
+// 24-bit stereo at 48 kHz as an extensible record (40 bytes, subformat PCM).
+inline Bytes ExtensibleS24Stereo() {
+  return {0xFE, 0xFF, 2,    0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0,    6,    0, 24,   0, 22,   0, 24,   0,
+          3,    0,    0,    0, 1,    0,    0, 0, 0,    0,    0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+}
+
 // Audio-like bytes that never read as a printable chunk identifier (each 4-byte group holds a
 // byte of 0x80 or more), unless the test puts such bytes in on purpose.
 inline Bytes Samples(std::size_t n, std::uint8_t seed = 1) {
