@@ -252,7 +252,11 @@ PlanOutcome PlanRebuild(const RebuildRequest& request, const chunkio::ByteSource
       outcome.refusal = "the bytes do not read as audio of any encoding: give --format ENC:RATE:CHANNELS";
       return outcome;
     }
-    if (!detection.sure) {
+    // The bytes of wider samples on identical channels can read best as 8-bit ones of many
+    // channels, a layout no recorder writes: taken only when the user says so.
+    const FrameLayout& top = detection.ranking.front().layout;
+    const bool rare_layout = BytesPerSample(top.encoding) == 1 && top.channels > 2;
+    if (!detection.sure || rare_layout) {
       outcome.refusal = "the audio's encoding is not sure (" + CandidatesText(detection) +
                         "): give --format ENC:RATE:CHANNELS";
       return outcome;

@@ -27,6 +27,16 @@ Bytes Chord(std::size_t frames = 32000) {
   return out;
 }
 
+// A chord as u8 on four channels, with no header: the detector's reading alone would say so.
+Bytes EightBitQuad() {
+  Bytes out;
+  for (int i = 0; i < 16000; ++i) {
+    for (const double hz : {220.0, 330.0, 440.0, 550.0})
+      out.push_back(static_cast<std::uint8_t>(128 + 90 * std::sin(2 * std::numbers::pi * hz * i / 8000)));
+  }
+  return out;
+}
+
 Bytes HealthyTake(std::uint32_t rate = 16000) {
   return fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(rate, 2, 16)).Chunk("data", Chord()).Build();
 }
@@ -210,6 +220,7 @@ TEST(RebuildPlan, Refusals) {
       {"no wave reference", Zeroed(HealthyTake(), 44), {"", {}, {}, {}, text}, "not a wave file"},
       {"compressed reference", Zeroed(HealthyTake(), 44), {"", {}, {}, {}, compressed}, "give --format"},
       {"noise", random, {"", {}, 8000, {}, {}}, "do not read as audio"},
+      {"8-bit, many channels", EightBitQuad(), {"", {}, 8000, {}, {}}, "not sure (u8 4ch"},
       {"offset past the end", Zeroed(HealthyTake(), 44), {"", StreamFormat{Encoding::kS16, 16000, 2}, {}, 1u << 30, {}},
        "no audio behind"},
   };
