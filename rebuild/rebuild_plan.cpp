@@ -253,9 +253,9 @@ PlanOutcome PlanRebuild(const RebuildRequest& request, const chunkio::ByteSource
       return outcome;
     }
     // The bytes of wider samples on identical channels can read best as 8-bit ones of many
-    // channels, a layout no recorder writes: taken only when the user says so.
+    // channels, a layout few recorders write: taken only where a source names an 8-bit encoding.
     const FrameLayout& top = detection.ranking.front().layout;
-    const bool rare_layout = BytesPerSample(top.encoding) == 1 && top.channels > 2;
+    const bool rare_layout = BytesPerSample(top.encoding) == 1 && top.channels > 2 && found.encoding.empty();
     if (!detection.sure || rare_layout) {
       outcome.refusal = "the audio's encoding is not sure (" + CandidatesText(detection) +
                         "): give --format ENC:RATE:CHANNELS";

@@ -616,6 +616,10 @@ declare -A known_misses=(
   # f32 mono with only its rate and channel count in the extension's coding history (W=32, float
   # or integer): the detector reads the samples as mu-law.
   [f32-1ch-32000-ffmpeg/zeroed-44/bext]="rebuilt as mu-law"
+  # Not a miss of the detector's: its coding history names no encoding for A-law, and an 8-bit
+  # reading of more than two channels is taken only from a source or --format (the bytes of
+  # wider samples on identical channels read that way too): refused, asking for --format.
+  [alaw-6ch-88200-ffmpeg/zeroed-44/bext]="refused: asks for --format"
 )
 failed=0
 for id in "${case_ids[@]}"; do
