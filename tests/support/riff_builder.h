@@ -6,7 +6,9 @@
 // Build() writes the true RIFF size unless RiffSize() named another one.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +121,18 @@ inline Riff CanonicalWave(std::size_t data_bytes, std::uint32_t rate = 8000, std
   Riff riff;
   riff.Chunk("fmt ", PcmFormat(rate, channels, bits)).Chunk("data", Samples(data_bytes));
   return riff;
+}
+
+// A second of a 16-bit mono recording at 16 kHz, two tones: bytes that read as audio.
+inline Bytes TwoTones(double low, double high) {
+  Bytes samples;
+  for (int i = 0; i < 16000; ++i) {
+    const double t = i / 16000.0;
+    const double value = 8000 * std::sin(2 * std::numbers::pi * low * t) +
+                         6000 * std::sin(2 * std::numbers::pi * high * t);
+    PutLe16(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
+  }
+  return Riff().Chunk("fmt ", PcmFormat(16000, 1, 16)).Chunk("data", samples).Build();
 }
 
 inline void SetLe64(Bytes& bytes, std::size_t at, std::uint64_t v) {

@@ -95,20 +95,7 @@ Bytes BothSizesZero() {
   return bytes;
 }
 
-// A second of a 16-bit mono recording at 16 kHz, two tones: bytes that read as audio.
-Bytes TwoTones(double low, double high) {
-  Bytes samples;
-  for (int i = 0; i < 16000; ++i) {
-    const double t = i / 16000.0;
-    const double value = 8000 * std::sin(2 * std::numbers::pi * low * t) +
-                         6000 * std::sin(2 * std::numbers::pi * high * t);
-    fixtures::PutLe16(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
-  }
-  return fixtures::Riff()
-      .Chunk("fmt ", fixtures::PcmFormat(16000, 1, 16))
-      .Chunk("data", samples)
-      .Build();
-}
+using fixtures::TwoTones;
 
 QStringList Lines(const QListWidget* list) {
   QStringList lines;

@@ -455,24 +455,10 @@ TEST_F(CommandWindowTest, CorrectionWithNoFileChosenSaysSo) {
                 "« Sélectionner »."}));
 }
 
-// A second of a 16-bit mono recording at 16 kHz, two tones: bytes that read as audio.
-Bytes Recording(double low, double high) {
-  Bytes samples;
-  for (int i = 0; i < 16000; ++i) {
-    const double t = i / 16000.0;
-    const double value = 8000 * std::sin(2 * std::numbers::pi * low * t) +
-                         6000 * std::sin(2 * std::numbers::pi * high * t);
-    fixtures::PutLe16(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
-  }
-  return fixtures::Riff()
-      .Chunk("fmt ", fixtures::PcmFormat(16000, 1, 16))
-      .Chunk("data", samples)
-      .Build();
-}
 
 // Another take of the same recorder, its header zeroed.
 Bytes HeaderZeroed() {
-  Bytes bytes = Recording(300, 500);
+  Bytes bytes = fixtures::TwoTones(300, 500);
   std::fill_n(bytes.begin(), 44, std::uint8_t{0});
   return bytes;
 }
@@ -501,7 +487,7 @@ class RebuildOfferTest : public CommandWindowTest {
  protected:
   void SetUp() override {
     CommandWindowTest::SetUp();
-    reference_ = Write(Recording(440, 660), "reference.wav");
+    reference_ = Write(fixtures::TwoTones(440, 660), "reference.wav");
     notes_ = Write(Bytes{'n', 'o', 't', 'e', 's', '\n'}, "notes.txt");
   }
   const std::string kNotRiffBox = "box Erreur: " + std::string(header::refusal::kNotRiff);
