@@ -53,6 +53,14 @@ void AddRebuildOptions(CLI::App& sub, Invocation::Rebuild& rebuild) {
   sub.add_flag("--undo", rebuild.undo);
 }
 
+void AddFixOptions(CLI::App& sub, FixPolicy& policy) {
+  sub.add_option_function<double>("--min-age", [&policy](double seconds) {
+    if (!(seconds >= 0 && seconds <= 1e9)) throw UsageError("fix: --min-age wants a number of seconds, 0 or more");
+    policy.min_age_seconds = seconds;
+  });
+  sub.add_flag("--keep-mtime", policy.keep_mtime);
+}
+
 void AddSubcommand(CLI::App& app, const CommandName& entry, Invocation& invocation) {
   CLI::App* sub = app.add_subcommand(entry.name);
   // Left-over arguments are reported in this program's own words below.
@@ -64,6 +72,7 @@ void AddSubcommand(CLI::App& app, const CommandName& entry, Invocation& invocati
   sub->add_flag("!--no-progress", invocation.progress);
   if (entry.command == Command::kFix || entry.command == Command::kRebuild)
     sub->add_flag("--dry-run", invocation.dry_run);
+  if (entry.command == Command::kFix) AddFixOptions(*sub, invocation.fix);
   if (entry.command == Command::kRebuild) AddRebuildOptions(*sub, invocation.rebuild);
   sub->callback([&invocation, command = entry.command] { invocation.command = command; });
 }
@@ -87,6 +96,8 @@ void RejectLeftovers(const CLI::App& app) {
   std::string command;
   for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name() + ": ";
   const std::string_view what = error.what();
+  if (what.find("--min-age") != std::string_view::npos)
+    throw UsageError(command + "--min-age wants a number of seconds, 0 or more");
   for (const char* option : {"--rate", "--offset"}) {
     if (what.find(option) != std::string_view::npos)
       throw UsageError(command + option + " wants a whole number" +

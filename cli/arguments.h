@@ -12,6 +12,14 @@
 
 namespace cli {
 
+// fix's policy for a repair at each launch of a recorder.
+struct FixPolicy {
+  // --min-age: a file changed less than this many seconds ago, or held open for writing by
+  // another program, may still be recording; it is skipped.
+  std::optional<double> min_age_seconds;
+  bool keep_mtime = false;  // --keep-mtime
+};
+
 enum class Command { kHeader, kFormat, kFix, kCheck, kRebuild, kHelp, kVersion };
 
 struct Invocation {
@@ -22,6 +30,7 @@ struct Invocation {
   bool json = false;       // JSON Lines on standard output instead of the text
   bool progress = true;    // a progress line, where standard error is a terminal
   std::vector<std::string> files;
+  FixPolicy fix;  // fix only
   // rebuild only.
   struct Rebuild {
     std::optional<rebuild::StreamFormat> format;

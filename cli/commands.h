@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli/arguments.h"
 #include "cli/file_result.h"
 #include "header/header_view.h"
 
@@ -15,8 +16,8 @@ namespace cli {
 FileResult ListFile(const std::string& path, header::LineList list);
 
 // fix: the correction, then the seven values it leaves in the labels; the size fields before
-// and after.
-FileResult FixFile(const std::string& path, bool dry_run);
+// and after. The file written is handed back open, for the run to sync.
+FileResult FixFile(const std::string& path, const FixPolicy& policy, bool dry_run);
 
 // check: a dry-run correction, compared with the size fields the file holds now.
 FileResult CheckFile(const std::string& path);

@@ -19,6 +19,7 @@ enum class Status {
   kNeedsRepair,  // check: a size field differs from what fix would write
   kRepaired,     // fix: a size field was changed
   kWouldRepair,  // fix --dry-run: a size field would be changed
+  kSkipped,      // fix --min-age: left alone, the message says why (it may still be recording)
   kError,        // the message says why
 };
 
@@ -64,7 +65,7 @@ struct RebuildReport {
 
 struct FileResult {
   Status status = Status::kOk;
-  std::string error;               // the message after "wavheader: FILE: "; only with kError
+  std::string error;  // kError: the message after "wavheader: FILE: "; kSkipped: why
   std::vector<std::string> lines;  // header, format and fix: the lines as the window words them
   // check and fix. With kError: the fields written (or, in a dry run, that would be) before the
   // correction declined the file, when there were any.

@@ -116,6 +116,8 @@ const char* StatusWord(Status status) {
       return "repaired";
     case Status::kWouldRepair:
       return "would repair";
+    case Status::kSkipped:
+      return "skipped";
     case Status::kError:
     default:
       return "error";
@@ -126,7 +128,9 @@ void JsonWriter::Write(const std::string& path, const FileResult& result) {
   Json object;
   object["file"] = path;
   object["status"] = result.rebuild ? RebuildStatusWord(result) : StatusWord(result.status);
-  if (result.status == Status::kError) {
+  if (result.status == Status::kSkipped) {
+    object["message"] = result.error;
+  } else if (result.status == Status::kError) {
     object["message"] = result.error;
     // What a correction that stopped part way wrote, or would have, before it stopped; the data
     // offset and INFO size it had not measured yet are left out.

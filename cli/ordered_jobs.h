@@ -10,9 +10,12 @@
 #include <string>
 
 #include "cli/file_result.h"
-#include "cli/file_walk.h"
+#include "repair/file_walk.h"
 
 namespace cli {
+
+using repair::FileWalk;
+using repair::WalkEntry;
 
 using FileWork = std::function<FileResult(const std::string& path)>;
 // Takes each result in the walk's order; false asks the run to start no new file.

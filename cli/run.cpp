@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/file_system_sync.h"
-#include "cli/file_walk.h"
+#include "repair/file_walk.h"
 #include "cli/json_writer.h"
 #include "cli/ordered_jobs.h"
 #include "cli/output_stream.h"
@@ -28,7 +28,9 @@ FileWork WorkFor(const Invocation& invocation) {
     case Command::kFormat:
       return [](const std::string& path) { return ListFile(path, header::LineList::kWaveFormat); };
     case Command::kFix:
-      return [dry_run = invocation.dry_run](const std::string& path) { return FixFile(path, dry_run); };
+      return [policy = invocation.fix, dry_run = invocation.dry_run](const std::string& path) {
+        return FixFile(path, policy, dry_run);
+      };
     case Command::kRebuild:
       if (invocation.rebuild.undo) return [](const std::string& path) { return UndoRebuildOf(path); };
       return [options = invocation.rebuild, dry_run = invocation.dry_run](const std::string& path) {
@@ -60,7 +62,7 @@ std::unique_ptr<ResultWriter> MakeWriter(const Invocation& invocation, std::ostr
 std::uint64_t TotalFiles(const Invocation& invocation) {
   if (!invocation.recursive) return invocation.files.size();
   ProgressLine counting(std::cerr, platform::StandardStream::kError, true);
-  return CountFiles(invocation.files, true, [&](std::size_t count) {
+  return repair::CountFiles(invocation.files, true, [&](std::size_t count) {
     counting.Update([&] { return "counting files: " + GroupDigits(count); });
   });
 }

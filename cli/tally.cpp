@@ -43,6 +43,9 @@ void Tally::Add(Status status) {
     case Status::kWouldRepair:
       ++changed_;
       break;
+    case Status::kSkipped:
+      ++skipped_;
+      break;
     case Status::kError:
       ++errors_;
       break;
@@ -57,6 +60,8 @@ int Tally::ExitStatus() const {
 std::string Tally::Counts() const {
   std::string counts = listing_ ? Counted(good_, "listed", "listed")
                                 : GroupDigits(good_) + " ok, " + Counted(changed_, changed_one_, changed_many_);
+  // Only a run with --min-age skips files; the others keep their words.
+  if (skipped_ > 0) counts += ", " + GroupDigits(skipped_) + " skipped";
   return counts + ", " + Counted(errors_, "error", "errors");
 }
 

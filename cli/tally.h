@@ -40,6 +40,7 @@ class Tally {
   std::uint64_t files_ = 0;
   std::uint64_t good_ = 0;  // listed, or ok
   std::uint64_t changed_ = 0;
+  std::uint64_t skipped_ = 0;  // left alone by fix's --min-age
   std::uint64_t errors_ = 0;
   bool needs_repair_ = false;
 };

@@ -31,6 +31,8 @@ void TextWriter::Write(const std::string& path, const FileResult& result) {
     // Whatever the earlier files printed comes first, also when both streams share a terminal.
     out_.flush();
     err_ << "wavheader: " << path << ": " << result.error << '\n';
+  } else if (result.status == Status::kSkipped) {
+    WriteBlock(path, {"skipped: " + result.error});
   } else if (command_ == Command::kCheck && result.sizes) {
     WriteCheckLine(path, Changes(*result.sizes));
   } else {

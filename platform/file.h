@@ -89,6 +89,18 @@ class File {
   // Only where kCanSyncFileSystem says so.
   ErrorCode SyncFileSystem();
 
+  // An advisory lock on the whole file, taken at once or not at all: kLockHeld when another
+  // open file holds it (another repairer, in this process or another). Programs that do not ask
+  // for it are not kept out. POSIX: flock. Windows: one byte far past any end of file, where it
+  // keeps no one from reading or writing the file. Released by Unlock or Close.
+  ErrorCode TryLock();
+  ErrorCode Unlock();
+
+  // When the file's contents last changed, in nanoseconds since 1970 (UTC), and setting it back:
+  // a repair can leave the time a recorder's crash detection reads as it was.
+  ErrorCode ModifiedTime(std::int64_t& nanoseconds) const;
+  ErrorCode SetModifiedTime(std::int64_t nanoseconds);
+
   ErrorCode Close();
 
  private:
@@ -109,6 +121,16 @@ inline constexpr bool kCanSyncFileSystem = true;
 // Where the file system cannot insert or remove a range inside a file: EOPNOTSUPP,
 // ERROR_NOT_SUPPORTED.
 extern const ErrorCode kInsertUnsupported;
+
+// Another open file holds the lock TryLock asks for: EWOULDBLOCK, ERROR_LOCK_VIOLATION.
+extern const ErrorCode kLockHeld;
+
+// Whether another program holds a file open for writing, where the system can tell: a recorder
+// still writing it. Linux refuses a read lease on a file open for writing anywhere; Windows
+// refuses an open that shares no writing with a handle that writes. kUnknown where the system
+// cannot tell (another owner's file, a file system without leases, another POSIX system).
+enum class Writers { kNone, kHeld, kUnknown };
+Writers OpenForWriting(const std::string& path);
 
 // Removes the file `path` names.
 ErrorCode RemoveFile(const std::string& path);

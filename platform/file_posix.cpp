@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -204,6 +205,54 @@ ErrorCode File::Close() {
   const int fd = static_cast<int>(std::exchange(handle_, kNone));
   if (fd >= 0 && ::close(fd) != 0) return errno;
   return 0;
+}
+
+const ErrorCode kLockHeld = EWOULDBLOCK;
+
+ErrorCode File::TryLock() {
+  return Retried([&] { return ::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB); });
+}
+
+ErrorCode File::Unlock() { return Retried([&] { return ::flock(static_cast<int>(handle_), LOCK_UN); }); }
+
+ErrorCode File::ModifiedTime(std::int64_t& nanoseconds) const {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) return errno;
+  nanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  return 0;
+}
+
+ErrorCode File::SetModifiedTime(std::int64_t nanoseconds) {
+  // Floor division: a time before 1970 keeps a nanosecond part in [0, 1e9).
+  std::int64_t seconds = nanoseconds / 1'000'000'000;
+  std::int64_t rest = nanoseconds % 1'000'000'000;
+  if (rest < 0) {
+    rest += 1'000'000'000;
+    --seconds;
+  }
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(rest)}};
+  return ::futimens(static_cast<int>(handle_), times) == 0 ? 0 : errno;
+}
+
+// A read lease is granted only while no one has the file open for writing, and given straight
+// back: held, it would make a writer that opens the file meanwhile wait for it.
+Writers OpenForWriting(const std::string& path) {
+#if defined(F_SETLEASE)
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Writers::kUnknown;
+  Writers writers = Writers::kUnknown;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    writers = Writers::kNone;
+  } else if (errno == EAGAIN) {
+    writers = Writers::kHeld;
+  }
+  ::close(fd);
+  return writers;
+#else
+  (void)path;
+  return Writers::kUnknown;
+#endif
 }
 
 ErrorCode RemoveFile(const std::string& path) {

@@ -180,6 +180,55 @@ ErrorCode File::Close() {
   return 0;
 }
 
+const ErrorCode kLockHeld = ERROR_LOCK_VIOLATION;
+
+namespace {
+
+// Windows' locks keep other handles from the bytes they cover; a byte no file reaches keeps
+// only other repairers out.
+constexpr std::uint64_t kLockedByte = 0x7FFF'FFFF'FFFF'FFFEull;
+
+// FILETIME counts 100 ns from 1601; ours counts nanoseconds from 1970.
+constexpr std::int64_t kFrom1601To1970 = 116'444'736'000'000'000;
+
+}  // namespace
+
+ErrorCode File::TryLock() {
+  OVERLAPPED at = At(kLockedByte);
+  if (::LockFileEx(AsHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
+  const ErrorCode error = LastError();
+  return error == ERROR_IO_PENDING ? kLockHeld : error;
+}
+
+ErrorCode File::Unlock() {
+  OVERLAPPED at = At(kLockedByte);
+  return ::UnlockFileEx(AsHandle(handle_), 0, 1, 0, &at) ? 0 : LastError();
+}
+
+ErrorCode File::ModifiedTime(std::int64_t& nanoseconds) const {
+  FILETIME written{};
+  if (!::GetFileTime(AsHandle(handle_), nullptr, nullptr, &written)) return LastError();
+  const auto ticks = static_cast<std::int64_t>((std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime);
+  nanoseconds = (ticks - kFrom1601To1970) * 100;
+  return 0;
+}
+
+ErrorCode File::SetModifiedTime(std::int64_t nanoseconds) {
+  const auto ticks = static_cast<std::uint64_t>(nanoseconds / 100 + kFrom1601To1970);
+  const FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return ::SetFileTime(AsHandle(handle_), nullptr, nullptr, &written) ? 0 : LastError();
+}
+
+Writers OpenForWriting(const std::string& path) {
+  const HANDLE handle = ::CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return Writers::kNone;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION ? Writers::kHeld : Writers::kUnknown;
+}
+
 ErrorCode RemoveFile(const std::string& path) {
   return ::DeleteFileW(win32::WidePath(path).c_str()) ? 0 : LastError();
 }

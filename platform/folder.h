@@ -16,6 +16,7 @@ namespace platform {
 struct FolderEntry {
   std::string name;  // UTF-8 on Windows; the bytes the file system holds on POSIX
   bool is_folder;    // a folder to walk into: not a link to one
+  bool is_link = false;  // a link (to a file, a folder, or nothing)
 };
 
 class Folder {

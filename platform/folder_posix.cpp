@@ -18,6 +18,12 @@ bool IsFolder(int folder_fd, const dirent& entry) {
   return ::fstatat(folder_fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsLink(int folder_fd, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_LNK;
+  struct stat info {};
+  return ::fstatat(folder_fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
 }  // namespace
 
 Folder::~Folder() {
@@ -52,7 +58,7 @@ ErrorCode Folder::List(std::vector<FolderEntry>& entries) {
     if (!entry) break;
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), IsFolder(::dirfd(listing), *entry)});
+    entries.push_back({std::string(name), IsFolder(::dirfd(listing), *entry), IsLink(::dirfd(listing), *entry)});
   }
   const int read_error = errno;
   ::closedir(listing);

@@ -80,7 +80,7 @@ ErrorCode Folder::List(std::vector<FolderEntry>& entries) {
     if (name == L"." || name == L"..") continue;
     const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                         !IsLink(found.dwFileAttributes, found.dwReserved0);
-    entries.push_back({win32::Narrow(name), folder});
+    entries.push_back({win32::Narrow(name), folder, IsLink(found.dwFileAttributes, found.dwReserved0)});
   } while (::FindNextFileW(search, &found));
   if (const DWORD code = ::GetLastError(); code != ERROR_NO_MORE_FILES) error = static_cast<ErrorCode>(code);
   ::FindClose(search);

@@ -1,4 +1,4 @@
-#include "cli/file_walk.h"
+#include "repair/file_walk.h"
 
 #include <algorithm>
 #include <string_view>
@@ -6,7 +6,7 @@
 #include "header/errors.h"
 #include "platform/folder.h"
 
-namespace cli {
+namespace repair {
 namespace {
 
 constexpr std::string_view kRecordingEndings[] = {".wav", ".wave", ".rf64", ".bw64"};
@@ -69,6 +69,7 @@ std::optional<WalkEntry> FileWalk::NextInFolder(Folder& folder) {
   const std::string name = child.folder ? child.key.substr(0, child.key.size() - 1) : child.key;
   std::string path = platform::JoinPath(folder.path, name);
   if (!child.folder && !IsRecordingName(name)) return std::nullopt;
+  if (child.link && !links_in_folders_) return std::nullopt;
   if (HoldsNewline(name)) return NewlineInName(std::move(path));
   if (child.folder) return Enter(path, false);
   return WalkEntry{std::move(path), {}};
@@ -87,7 +88,7 @@ std::optional<WalkEntry> FileWalk::Enter(const std::string& path, bool follow_li
   Folder folder{path, opened.Id(), {}, 0};
   folder.children.reserve(entries.size());
   for (platform::FolderEntry& entry : entries)
-    folder.children.push_back({SortKey(std::move(entry.name), entry.is_folder), entry.is_folder});
+    folder.children.push_back({SortKey(std::move(entry.name), entry.is_folder), entry.is_folder, entry.is_link});
   std::sort(folder.children.begin(), folder.children.end(),
             [](const Child& a, const Child& b) { return a.key < b.key; });
   stack_.push_back(std::move(folder));
@@ -98,4 +99,4 @@ bool FileWalk::OnTheWayDown(const platform::FileId& id) const {
   return std::any_of(stack_.begin(), stack_.end(), [&](const Folder& f) { return f.id == id; });
 }
 
-}  // namespace cli
+}  // namespace repair

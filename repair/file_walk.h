@@ -10,7 +10,7 @@
 
 #include "platform/file.h"
 
-namespace cli {
+namespace repair {
 
 struct WalkEntry {
   std::string path;
@@ -23,8 +23,10 @@ bool IsRecordingName(const std::string& name);
 
 class FileWalk {
  public:
-  FileWalk(std::vector<std::string> arguments, bool recursive)
-      : arguments_(std::move(arguments)), recursive_(recursive) {}
+  // With `links_in_folders` false, a link met inside a folder is left out, also one to a file:
+  // a repair at launch never reaches a file out of its folder through one.
+  FileWalk(std::vector<std::string> arguments, bool recursive, bool links_in_folders = true)
+      : arguments_(std::move(arguments)), recursive_(recursive), links_in_folders_(links_in_folders) {}
 
   // The next file or error; nothing when the walk is over.
   std::optional<WalkEntry> Next();
@@ -33,6 +35,7 @@ class FileWalk {
   struct Child {
     std::string key;  // the name, with '/' behind a folder's
     bool folder;
+    bool link;
   };
   struct Folder {
     std::string path;
@@ -50,6 +53,7 @@ class FileWalk {
   std::vector<std::string> arguments_;
   std::size_t next_argument_ = 0;
   bool recursive_;
+  bool links_in_folders_;
   std::vector<Folder> stack_;
 };
 
@@ -63,4 +67,4 @@ std::size_t CountFiles(const std::vector<std::string>& arguments, bool recursive
   return count;
 }
 
-}  // namespace cli
+}  // namespace repair
