@@ -20,11 +20,12 @@ case "${1:-test}" in
     # openbox: a window manager that frames the window under Xvfb, for where the window opens.
     # espeak-ng, alsa-utils and sound-theme-freedesktop: speech and packaged sounds for the
     # rebuild's round trips and the audio detector's tests (read in every encoding that sox and
-    # ffmpeg write).
+    # ffmpeg write). python3-pytest runs the Python module's tests; abigail-tools guards the
+    # library's ABI (abidw, abidiff).
     need+=(libgtest-dev qt6-base-private-dev xvfb xauth xdotool x11-utils openbox imagemagick sox
            clang libclang-rt-14-dev ffmpeg sndfile-programs "${deb[@]}" lintian
            desktop-file-utils appstream groff-base bash-completion python3 espeak-ng alsa-utils
-           sound-theme-freedesktop "${windows[@]}") ;;
+           sound-theme-freedesktop python3-pytest abigail-tools "${windows[@]}") ;;
   bench)
     need+=(libbenchmark-dev gnuplot-nox time sox) ;;
   deb)
