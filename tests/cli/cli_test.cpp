@@ -226,6 +226,20 @@ const Case kCases[] = {
      "wavheader: n.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"
      "wavheader: m.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"},
 
+    // A repair at launch: a recording finished long ago is repaired, and may keep its time.
+    {"FixMinAgeTakesAFileLongFinished",
+     {{"d.wav", "damaged", "good"}},
+     {"fix", "--min-age", "30", "--keep-mtime", "d.wav"},
+     0,
+     kGoodFix,
+     ""},
+    {"UsageMinAgeNotSeconds",
+     {{"d.wav", "damaged"}},
+     {"fix", "--min-age", "soon", "d.wav"},
+     2,
+     "",
+     StartsWith("wavheader: fix: --min-age wants a number of seconds, 0 or more\n" + kUsageStart)},
+
     // check: one line per file, only the fields that differ; exit 0, 1 or 2.
     {"CheckGood", {{"good.wav", "good"}}, {"check", "good.wav"}, 0, "good.wav: ok\n", ""},
     {"CheckNeedsRepair",
@@ -283,6 +297,8 @@ const Case kCases[] = {
 
 // A row by its name in ctest's and gtest's output.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+bool KeepsTime(const Case& c) { return std::find(c.args.begin(), c.args.end(), "--keep-mtime") != c.args.end(); }
 
 // Only fix without --dry-run may write.
 bool MayWrite(const Case& c) {
@@ -376,7 +392,7 @@ TEST_P(Cli, Runs) {
     const std::string path = (folder.path() / file.name).string();
     const std::string& expected = file.after.empty() ? file.kind : file.after;
     EXPECT_TRUE(fixtures::ReadFile(path) == Kinds().at(expected)) << file.name << " should hold " << expected;
-    if (!may_write) {
+    if (!may_write || KeepsTime(c)) {
       const timespec mtime = ModificationTime(path);
       EXPECT_TRUE(mtime.tv_sec == kOldTime.tv_sec && mtime.tv_nsec == kOldTime.tv_nsec)
           << file.name << ": modification time changed";
@@ -389,5 +405,26 @@ TEST_P(Cli, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Cli, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
+
+// A file written a moment ago may still be recording: --min-age leaves it as it is, says so on
+// standard output, and counts it apart; an error it is not.
+TEST(CliMinAge, SkipsAFileStillBeingWritten) {
+  const fixtures::TempDir folder;
+  const std::filesystem::path old_take = folder.path() / "a.wav";
+  folder.Write("a.wav", Kinds().at("damaged"));
+  const timespec times[2] = {kOldTime, kOldTime};
+  ASSERT_EQ(utimensat(AT_FDCWD, old_take.c_str(), times, 0), 0);
+  folder.Write("b.wav", Kinds().at("damaged"));
+
+  const Outcome text = RunWavheader(folder.path(), {"fix", "--min-age", "30", "-r", "."});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("==> ./b.wav <==\nskipped: changed "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("less than 30 s: it may still be recording\n"), std::string::npos) << text.out;
+  EXPECT_EQ(text.err, "2 files: 0 ok, 1 repaired, 1 skipped, 0 errors\n");
+  EXPECT_TRUE(fixtures::ReadFile((folder.path() / "b.wav").string()) == Kinds().at("damaged"));
+
+  const Outcome json = RunWavheader(folder.path(), {"fix", "--min-age", "30", "--json", "b.wav"});
+  EXPECT_EQ(json.out.rfind(R"({"file":"b.wav","status":"skipped","message":"changed )", 0), 0u) << json.out;
+}
 
 }  // namespace
