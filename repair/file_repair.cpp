@@ -127,6 +127,10 @@ std::string Seconds(double seconds) {
   return text + " s";
 }
 
+Outcome OpenForWritingSkip() {
+  return Skipped(Skip::kOpenForWriting, "open for writing in another program: it may still be recording");
+}
+
 // The file held open around a repair: for the policy's looks, the lock and the time kept. It
 // reaches the same file as the correction unless the name is given to another file in between,
 // which the correction then refuses before it writes (it checks that the path still names the
@@ -137,10 +141,16 @@ class Guard {
     if (locked_) file_.Unlock();
   }
 
-  // A skip when the policy leaves the file alone. A file that cannot be opened or is no regular
-  // file is not the policy's: the correction reports it in its own words.
+  // A skip when the policy leaves the file alone. A file that cannot be opened (unless a writer
+  // keeps it) or is no regular file is not the policy's: the correction reports it in its own
+  // words.
   std::optional<Outcome> Apply(const std::string& path, const FixOptions& options) {
-    if (platform::File::Open(path, platform::File::Access::kRead, file_) != 0) return std::nullopt;
+    if (platform::File::Open(path, platform::File::Access::kRead, file_) != 0) {
+      // A recorder that shares nothing keeps even readers out (Windows): still, it is writing.
+      if (options.skip_open_for_writing && platform::OpenForWriting(path) == platform::Writers::kHeld)
+        return OpenForWritingSkip();
+      return std::nullopt;
+    }
     platform::FileInfo info;
     if (file_.Info(info) != 0 || info.kind != platform::FileKind::kRegular) return std::nullopt;
     std::int64_t modified = 0;
@@ -153,7 +163,7 @@ class Guard {
                                              Seconds(options.min_age_seconds) + ": it may still be recording");
     }
     if (options.skip_open_for_writing && platform::OpenForWriting(path) == platform::Writers::kHeld)
-      return Skipped(Skip::kOpenForWriting, "open for writing in another program: it may still be recording");
+      return OpenForWritingSkip();
     if (!options.dry_run) {
       const platform::ErrorCode error = file_.TryLock();
       if (error == platform::kLockHeld) return Skipped(Skip::kLocked, "being repaired by another program");
