@@ -243,28 +243,36 @@ def test_folder_follows_no_link_and_takes_a_file_once(tmp_path):
     assert (folder / "b.wav").read_bytes() == healthy()
 
 
-def open_descriptors():
-    return len(os.listdir("/proc/self/fd"))
+@pytest.fixture
+def closed_walks(monkeypatch):
+    """The walks the module hands back to the library, counted on their way."""
+    library = wavheader._library()
+    close, closed = library.wh_folder_close, []
+    monkeypatch.setattr(library, "wh_folder_close", lambda walk: (closed.append(walk), close(walk)))
+    return closed
 
 
-@pytest.mark.parametrize("end", ["close", "drop"])
-def test_folder_yields_as_it_goes_and_ends_the_walk(tmp_path, end):
+@pytest.mark.parametrize("end", ["close", "drop", "raise"])
+def test_folder_yields_as_it_goes_and_ends_the_walk(tmp_path, monkeypatch, closed_walks, end):
     folder = tmp_path / "takes"
     (folder / "sub").mkdir(parents=True)
     damaged = both_zero(healthy())
     for name in ("a.wav", "sub/b.wav"):
         write_aged(folder / name, damaged)
-    descriptors = open_descriptors()
 
     walk = wavheader.repair_folder(folder, min_age=0)
-    assert open_descriptors() == descriptors  # nothing is opened before the first next()
     assert next(walk).path == str(folder / "a.wav")
-    assert (folder / "sub/b.wav").read_bytes() == damaged
+    assert (folder / "sub/b.wav").read_bytes() == damaged and closed_walks == []
     if end == "close":
         walk.close()
-    else:
+    elif end == "drop":
         del walk
-    assert open_descriptors() == descriptors
+    else:
+        monkeypatch.setattr(wavheader._library(), "wh_folder_next", lambda *args: -2)  # WH_E_NO_MEMORY
+        with pytest.raises(wavheader.Error) as raised:
+            next(walk)
+        assert raised.value.code == -2
+    assert len(closed_walks) == 1
     assert (folder / "sub/b.wav").read_bytes() == damaged
 
 
