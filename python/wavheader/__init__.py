@@ -17,7 +17,7 @@ from . import _native
 
 __all__ = ["Error", "Sizes", "Result", "check", "fix", "repair_folder", "__version__"]
 
-Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 # Read from the library on first use (see __getattr__), so that the import itself never fails.
 __version__: str
@@ -91,7 +91,7 @@ def _raise(code: int, path: bytes) -> NoReturn:
     raise Error(code, f"{os.fsdecode(path)}: {words}")
 
 
-def _encoded(path: Path) -> bytes:
+def _encoded(path: _Path) -> bytes:
     """The path as the library takes it; a NUL byte would cut it short, so it is refused."""
     encoded = os.fsencode(path)  # TypeError for anything but str, bytes or os.PathLike
     if b"\0" in encoded:
@@ -123,7 +123,7 @@ def _result(path: bytes, result: _native.ResultStruct) -> Result:
     )
 
 
-def check(path: Path) -> Result:
+def check(path: _Path) -> Result:
     """What fix would change in the file `path` names. Never writes, locks or skips, so it is
     safe on a file that is still being recorded."""
     encoded = _encoded(path)
@@ -134,7 +134,7 @@ def check(path: Path) -> Result:
     return _result(encoded, result)
 
 
-def fix(path: Path, dry_run: bool = False, keep_mtime: bool = False) -> Result:
+def fix(path: _Path, dry_run: bool = False, keep_mtime: bool = False) -> Result:
     """Repairs the size fields of the file `path` names, in place, and syncs it to disk before
     returning, so that a reported repair survives a power cut.
 
@@ -156,7 +156,7 @@ def fix(path: Path, dry_run: bool = False, keep_mtime: bool = False) -> Result:
 
 
 def repair_folder(
-    path: Path, min_age: float = 30.0, keep_mtime: bool = False, dry_run: bool = False
+    path: _Path, min_age: float = 30.0, keep_mtime: bool = False, dry_run: bool = False
 ) -> Iterator[Result]:
     """Repairs a folder's recordings as a recorder may at each launch, yielding each file's
     Result as soon as that file is done.
