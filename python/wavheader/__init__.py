@@ -24,16 +24,23 @@ __version__: str
 
 
 class Error(Exception):
-    """A call that could not run: the library refused its arguments (a path holding a NUL byte,
-    a negative or NaN min_age), the path names no folder (repair_folder), memory ran out, or the
-    library could not be loaded (code WH_E_INTERNAL, -5).
+    """A call that could not run: an argument the library cannot take (a path holding a NUL
+    byte, which C would cut short, or a negative or NaN min_age), a path that names no folder
+    (repair_folder), memory ran out, or the library could not be loaded (WH_E_INTERNAL).
 
-    `code` is the library's WH_E_* code, a negative number.
+    `code` is the library's WH_E_* code, a negative number: -1 invalid, -2 no memory, -3 not a
+    folder, -5 internal.
     """
+
+    code: int
 
     def __init__(self, code: int, message: str) -> None:
         super().__init__(message)
         self.code = code
+
+    def __reduce__(self) -> tuple:
+        # An error can cross to another process (multiprocessing) with its code.
+        return (type(self), (self.code, str(self)))
 
 
 @dataclass(frozen=True)
@@ -54,8 +61,8 @@ class Result:
 
     status: "ok" (nothing to change), "needs repair" (check or dry run), "repaired", "refused"
     (not a wave file, no data chunk...), "error" (could not be read or written) or "skipped"
-    (a folder's repair left it alone; `skip` says why: "too recent", "open for writing" or
-    "locked"). message: why, for refused, error and skipped; empty otherwise. before: the sizes
+    (left alone under the policy; `skip` says why: "too recent", "open for writing" or
+    "locked", and is None for every other status). message: why, for refused, error and skipped; empty otherwise. before: the sizes
     as the file stated them; after: as the repair wrote them, or would write them.
     """
 
