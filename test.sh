@@ -4,7 +4,8 @@
 #      and the Debian package (scripts/build-deb.sh) checked and run unpacked;
 #   2. the core tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. each fuzz target for a short, bounded time (clang's libFuzzer);
-#   4. the Windows cross-build (MinGW-w64), its tests run under Wine, wavheader.exe compared
+#   4. libwavheader's calls from eight threads at once under ThreadSanitizer;
+#   5. the Windows cross-build (MinGW-w64), its tests run under Wine, wavheader.exe compared
 #      with the Linux build's wavheader.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,6 +30,13 @@ echo "== main build: every test"
 cmake -S . -B build -G Ninja -DWAVHEADER_BUILD_TESTS=ON -DWAVHEADER_BUILD_GUI=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer: libwavheader's calls from eight threads"
+# Only the one program: the core and the library under ThreadSanitizer, and the threads over them.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAVHEADER_SANITIZE_THREAD=ON \
+      -DWAVHEADER_BUILD_GUI=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target library_threads
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -R '^library_threads$'
 
 echo "== Windows cross-build, tests under Wine"
 # After the main build: the command-line tests compare wavheader.exe with its wavheader.
