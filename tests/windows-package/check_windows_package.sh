@@ -2,10 +2,13 @@
 # The Windows downloads as users get them, from DIST_FOLDER (packaging/windows/package.sh):
 # one check per run, each in a Wine prefix of its own, made fresh and removed at the end.
 # Usage: check_windows_package.sh CHECK DIST_FOLDER VERSION
-#   zip        the zip holds exactly the programs, README, LICENSE and notices; both programs
+#   zip        the zip holds exactly the programs, README, LICENSE and notices, and the library
+#              (wavheader.dll, include/wavheader.h, lib/libwavheader.dll.a); both programs
 #              are 64-bit, of the right subsystem, declare long-path awareness, and need no
-#              DLL that Windows lacks; the command-line tool runs from the unpacked folder and repairs a recording; the
-#              window program opens its window there
+#              DLL that Windows lacks, nor does the DLL, which is stripped and exports the
+#              header's calls and nothing else; the command-line tool runs from the unpacked
+#              folder and repairs a recording; the window program opens its window there; a
+#              C program built against the zip's header and import library repairs one too
 #   installer  a silent install for the user: files, Start-menu entry, "Open with" and
 #              uninstall entries, the user's .wav default untouched, the tool runs and the
 #              window opens from the install folder; then a silent uninstall leaves none of
@@ -21,6 +24,7 @@ zip_file=$dist/$name.zip
 setup=$dist/wavheader-$version-setup-x64.exe
 app_name="Création header wave"
 shipped=(wavheader.exe wavheader-gui.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+library=(wavheader.dll include/wavheader.h lib/libwavheader.dll.a)  # the zip's only
 source_root=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=""
@@ -101,7 +105,7 @@ check_zip() {
   require_tools unzip file x86_64-w64-mingw32-objdump
   [ -f "$zip_file" ] || fail "no $zip_file"
   local expected listed
-  expected=$(printf "$name/%s\n" "${shipped[@]}" | sort)
+  expected=$(printf "$name/%s\n" "${shipped[@]}" "${library[@]}" | sort)
   listed=$(unzip -Z1 "$zip_file" | sort)
   [ "$listed" = "$expected" ] || fail "the zip holds:"$'\n'"$listed"$'\n'"instead of:"$'\n'"$expected"
   unzip -q "$zip_file" -d "$work/unpacked"
@@ -120,6 +124,7 @@ check_zip() {
       "$folder/$program" || fail "$program declares no long-path awareness in its manifest"
   done
 
+  check_library_files "$folder"
   expect_text "$folder/LICENSE.txt" "$source_root/LICENSE"
   expect_text "$folder/THIRD-PARTY-NOTICES.txt" "$source_root/packaging/windows/THIRD-PARTY-NOTICES.txt"
   expect_text "$folder/README.txt"
@@ -134,7 +139,7 @@ check_zip() {
   # Linked statically, the programs import only what every Windows has: a DLL that a fresh
   # prefix lacks (libstdc++-6.dll, libwinpthread-1.dll...) would be missing on the user's too.
   local exe dll
-  for exe in wavheader.exe wavheader-gui.exe; do
+  for exe in wavheader.exe wavheader-gui.exe wavheader.dll; do
     while read -r dll; do
       [ -n "$(find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 1 -iname "$dll")" ] ||
         fail "$exe needs $dll, which Windows does not have"
@@ -144,15 +149,58 @@ check_zip() {
   expect_window "$(winepath -w "$folder/wavheader-gui.exe")"
 
   # The packed tool does its work, stripped as it is: a recording cut off before its recorder
-  # wrote the sizes (1,000 bytes, both sizes 0, the audio not silence) gets them from fix.
+  # wrote the sizes gets them from fix.
   local wave=$work/cut-off.wav
-  { printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0'
-    printf 'data\0\0\0\0'; head -c 956 /dev/zero | tr '\0' U; } >"$wave"
+  cut_off_wave "$wave"
   win "$(winepath -w "$folder/wavheader.exe")" fix "$(winepath -w "$wave")" >/dev/null ||
     fail "wavheader.exe fix failed"
-  local sizes
-  sizes=$(printf '%s ' $(od -An -tu4 -j4 -N4 "$wave") $(od -An -tu4 -j40 -N4 "$wave"))
-  [ "$sizes" = "992 956 " ] || fail "wavheader.exe fix wrote the sizes $sizes, not 992 956"
+  [ "$(sizes_of "$wave")" = "992 956" ] || fail "wavheader.exe fix wrote the sizes $(sizes_of "$wave"), not 992 956"
+  expect_library_repairs "$folder"
+}
+
+cut_off_wave() {  # cut_off_wave FILE: 1,000 bytes, both sizes 0, the audio not silence
+  { printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0'
+    printf 'data\0\0\0\0'; head -c 956 /dev/zero | tr '\0' U; } >"$1"
+}
+sizes_of() { echo "$(od -An -tu4 -j4 -N4 "$1") $(od -An -tu4 -j40 -N4 "$1")" | xargs; }  # RIFF, data
+
+# The library as a C developer takes it from the unpacked zip.
+check_library_files() {  # check_library_files UNPACKED_FOLDER
+  local folder=$1 headers exported declared
+  headers=$(x86_64-w64-mingw32-objdump -p "$folder/wavheader.dll")
+  file -b "$folder/wavheader.dll" | grep -q '^PE32+ executable (DLL) .*x86-64' ||
+    fail "wavheader.dll is $(file -b "$folder/wavheader.dll")"
+  ! x86_64-w64-mingw32-objdump -h "$folder/wavheader.dll" | grep -q '\.debug' ||
+    fail "wavheader.dll keeps its debug information"
+  cmp -s "$folder/include/wavheader.h" "$source_root/libwavheader/wavheader.h" ||
+    fail "include/wavheader.h is not libwavheader/wavheader.h"
+  # Exactly the calls the header declares: none of the core's C++ names, none missing.
+  exported=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$headers" | sort)
+  declared=$(grep -oP '^WH_API\b.*\b\K(wh_\w+)(?=\()' "$folder/include/wavheader.h" | sort)
+  if [ -z "$exported" ] || [ "$exported" != "$declared" ]; then
+    fail "wavheader.dll exports:"$'\n'"$exported"$'\n'"and the header declares:"$'\n'"$declared"
+  fi
+  grep -qP '^Name\s.*\swavheader\.dll$' <<<"$headers" ||
+    fail "wavheader.dll does not call itself so"
+}
+
+# A recorder's program, written in C against the zip's header and import library and shipped
+# with wavheader.dll beside it, repairs a recording as wavheader.exe did.
+expect_library_repairs() {  # expect_library_repairs UNPACKED_FOLDER
+  require_tools x86_64-w64-mingw32-gcc
+  local folder=$1 app=$work/recorder wave=$work/cut-off-for-the-library.wav said
+  mkdir -p "$app"
+  x86_64-w64-mingw32-gcc -std=c99 -Wall -Wextra -pedantic -Werror -I "$folder/include" \
+    -o "$app/library_demo.exe" "$source_root/tests/library/library_demo.c" -L "$folder/lib" -lwavheader ||
+    fail "a C program does not build against the zip's header and import library"
+  grep -q 'DLL Name: wavheader\.dll' <<<"$(x86_64-w64-mingw32-objdump -p "$app/library_demo.exe")" ||
+    fail "a program linked with -lwavheader does not load wavheader.dll"
+  cp "$folder/wavheader.dll" "$app/"
+  cut_off_wave "$wave"
+  said=$(win "$(winepath -w "$app/library_demo.exe")" fix "$(winepath -w "$wave")") ||
+    fail "library_demo fix failed: $said"
+  grep -q "^version $version\$" <<<"$said" || fail "the DLL's wh_version is not $version: $said"
+  [ "$(sizes_of "$wave")" = "992 956" ] || fail "the library wrote the sizes $(sizes_of "$wave"), not 992 956"
 }
 
 # reg_value KEY NAME: the value NAME ('@' for the default) of the registry key KEY, as text.
