@@ -1,30 +1,58 @@
 #!/usr/bin/env bash
-# The Debian package as users get it, without installing it: one check per run, on the package
-# that scripts/build-deb.sh left in DIST_FOLDER, unpacked with dpkg-deb into a scratch folder.
+# The Debian packages as users get them: one check per run, on the packages that
+# scripts/build-deb.sh left in DIST_FOLDER (wavheader, libwavheader1, libwavheader-dev,
+# python3-wavheader), unpacked with dpkg-deb into a scratch folder; never installed on this
+# machine.
 # Usage: check_package.sh CHECK DIST_FOLDER VERSION [ARTEFACT_FOLDER]
-#   lint        lintian finds no error (every tag is shown)
+#   lint        lintian finds no error and no warning in any of the four (every tag is shown)
 #   metadata    desktop-file-validate and appstreamcli validate --no-net: no error, no warning
-#   manual      groff -man -ww -z warns about nothing in either manual page
-#   contents    what is installed where, all under /usr, named by one id, with one version
+#   manual      groff -man -ww -z warns about nothing in any manual page
+#   contents    what each package holds (contents.txt) and declares, all under /usr, named by
+#               one id, with one version
+#   install     each package installed and removed by dpkg in a root of its own
 #   programs    both programs' --version, the window's wrong command line, a repair by wavheader
 #   completion  what bash completion offers for wavheader
 #   window      the window under Xvfb opened with a file, then "Corriger un fichier" pressed
+#   library     tests/library's demo built from libwavheader-dev and libwavheader1 alone, linked
+#               against the shared library and statically, run by its driver
+#   python      tests/python's tests over python3-wavheader, libwavheader1 and wavheader
 # Exits 77 (skipped) when a tool is missing.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/xvfb_window.sh
-source "$(dirname "$0")/../support/xvfb_window.sh"
+source "$here/../support/xvfb_window.sh"
 
 check=$1
+dist=$2
 version=$3
 artefacts=${4:-}
 require_tools dpkg dpkg-deb
-deb="$2/wavheader_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "FAIL: no package $deb" >&2; exit 1; }
+packages=(wavheader libwavheader1 libwavheader-dev python3-wavheader)
+
+# package_file PACKAGE: the .deb of PACKAGE, of this machine's architecture or of all
+package_file() {
+  local file
+  for file in "$dist/$1_${version}_$(dpkg --print-architecture).deb" "$dist/$1_${version}_all.deb"; do
+    [ -f "$file" ] && { echo "$file"; return; }
+  done
+  echo "FAIL: no package $1 $version in $dist" >&2
+  exit 1
+}
+declare -A debs
+for package in "${packages[@]}"; do debs[$package]=$(package_file "$package") || exit 1; done
+deb=${debs[wavheader]}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wavheader-package-XXXXXX")
 trap cleanup EXIT
+# unpack FOLDER PACKAGE...: the packages' files under FOLDER, as dpkg would install them
+unpack() {
+  local folder=$1 package
+  shift
+  for package in "$@"; do dpkg-deb -x "${debs[$package]}" "$folder"; done
+}
 root=$work/root
-dpkg-deb -x "$deb" "$root"
+unpack "$root" "${packages[@]}"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 
 # The reverse-DNS id: the one desktop entry's name, which the icon and the metadata share.
 app_id=$(basename "$root"/usr/share/applications/*.desktop .desktop)
@@ -38,7 +66,11 @@ expect_line() {  # expect_line FILE LINE: FILE holds LINE exactly
 
 check_lint() {
   require_tools lintian
-  lintian --fail-on error --display-info "$deb" || fail "lintian found errors"
+  # All four at once: lintian then also judges them as the packages of one source.
+  local package files=()
+  for package in "${packages[@]}"; do files+=("${debs[$package]}"); done
+  lintian --fail-on error,warning --display-info "${files[@]}" ||
+    fail "lintian found errors or warnings"
 }
 
 check_metadata() {
@@ -53,19 +85,113 @@ check_metadata() {
 
 check_manual() {
   require_tools groff zcat
-  local name warnings
-  for name in wavheader wavheader-gui; do
-    expect_file "usr/share/man/man1/$name.1.gz"
-    warnings=$(zcat "$root/usr/share/man/man1/$name.1.gz" | groff -man -ww -z 2>&1)
-    [ -z "$warnings" ] || fail "groff warns about $name(1): $warnings"
+  local page warnings
+  for page in man1/wavheader.1 man1/wavheader-gui.1 man3/wavheader.3; do
+    expect_file "usr/share/man/$page.gz"
+    warnings=$(zcat "$root/usr/share/man/$page.gz" | groff -man -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
   done
 }
 
+# listing DEB: the files and links DEB holds, "PATH" or "PATH -> TARGET", folders left out
+listing() {
+  dpkg-deb -c "$1" | sed -nE '/^d/! s/^([^ ]+ +){5}\.//p' | LC_ALL=C sort
+}
+
+# expected PACKAGE: what contents.txt says PACKAGE holds
+expected() {
+  awk -v section="[$1]" '/^\[/ { taking = $0 == section; next } taking && NF' "$here/contents.txt" |
+    sed -e "s|@MULTIARCH@|$multiarch|g" -e "s|@VERSION@|$version|g" -e "s|@ID@|$app_id|g" |
+    LC_ALL=C sort
+}
+
+# control_members DEB: the files of DEB's control archive, on one line
+control_members() {
+  dpkg-deb --ctrl-tarfile "$1" | tar -t | sed -n 's|^\./\(.\)|\1|p' | LC_ALL=C sort | paste -sd ' '
+}
+
+contents_listed() {
+  local package differences outside twice
+  for package in "${packages[@]}"; do
+    differences=$(diff <(expected "$package") <(listing "${debs[$package]}")) ||
+      fail "$package does not hold what contents.txt says (<: missing, >: not listed):"$'\n'"$differences"
+    outside=$(dpkg-deb --fsys-tarfile "${debs[$package]}" | tar -t | grep -vE '^\./(usr/.*)?$' || true)
+    [ -z "$outside" ] || fail "$package: files outside /usr: $outside"
+  done
+  twice=$(for package in "${packages[@]}"; do listing "${debs[$package]}"; done |
+    sed 's/ -> .*//' | LC_ALL=C sort | uniq -d)
+  [ -z "$twice" ] || fail "files in two packages: $twice"
+}
+
+# Each package's fields: one source, one version; no maintainer script in any (the library's
+# ldconfig runs through its trigger); the Depends each must hold, as patterns.
+contents_declared() {
+  local package section architecture members depends field wanted
+  while IFS='|' read -r package section architecture members depends; do
+    for field in Section:$section Architecture:$architecture Version:$version; do
+      [ "$(dpkg-deb -f "${debs[$package]}" "${field%%:*}")" = "${field#*:}" ] ||
+        fail "$package: ${field%%:*} is '$(dpkg-deb -f "${debs[$package]}" "${field%%:*}")', not '${field#*:}'"
+    done
+    field=$(dpkg-deb -f "${debs[$package]}" Source)
+    [ "${field:-$package}" = wavheader ] || fail "$package: made from source '$field', not wavheader"
+    field=$(control_members "${debs[$package]}")
+    [ "$field" = "$members" ] || fail "$package: control files '$field', not '$members'"
+    IFS=';' read -ra wanted <<<"$depends"
+    for field in "${wanted[@]}"; do
+      dpkg-deb -f "${debs[$package]}" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qx "$field" ||
+        fail "$package: Depends '$(dpkg-deb -f "${debs[$package]}" Depends)' lacks '$field'"
+    done
+  done <<TABLE
+wavheader|sound|$(dpkg --print-architecture)|control md5sums|qt6-qpa-plugins
+libwavheader1|libs|$(dpkg --print-architecture)|control md5sums shlibs triggers|libc6 (>= .*)
+libwavheader-dev|libdevel|$(dpkg --print-architecture)|control md5sums|libwavheader1 (= $version)
+python3-wavheader|python|all|control md5sums|libwavheader1 (= $version);python3
+TABLE
+}
+
+# The library as programs find it: by its soname, exporting the C interface alone; the static
+# library without debug information; pkg-config's paths where the packages put the files.
+contents_of_library() {
+  local lib=$root/usr/lib/$multiarch said
+  said=$(dpkg-deb -I "${debs[libwavheader1]}" shlibs)
+  [ "$said" = "libwavheader 1 libwavheader1 (>= $version)" ] || fail "libwavheader1's shlibs: '$said'"
+  said=$(dpkg-deb -I "${debs[libwavheader1]}" triggers)
+  [ "$said" = "activate-noawait ldconfig" ] || fail "libwavheader1's triggers: '$said'"
+  readelf -d "$lib/libwavheader.so.$version" | grep -qF 'Library soname: [libwavheader.so.1]' ||
+    fail "the shared library's soname is not libwavheader.so.1"
+  file "$lib/libwavheader.so.$version" | grep -q ', stripped' || fail "the shared library is not stripped"
+  said=$(nm -D --defined-only "$lib/libwavheader.so.$version" | awk '{ print $NF }' |
+    grep -vE '^(wh_[a-z_]+@@WAVHEADER_1|WAVHEADER_1)$' || true)
+  [ -z "$said" ] || fail "the shared library exports more than wh_*: $said"
+  if readelf -S -W "$lib/libwavheader.a" | grep -qF ' .debug_'; then
+    fail "the static library holds debug information"
+  fi
+  expect_line "$lib/pkgconfig/wavheader.pc" "prefix=/usr"
+  expect_line "$lib/pkgconfig/wavheader.pc" "libdir=/usr/lib/$multiarch"
+  expect_line "$lib/pkgconfig/wavheader.pc" "includedir=/usr/include"
+  expect_line "$lib/pkgconfig/wavheader.pc" "Version: $version"
+  zcat "$root/usr/share/man/man3/wavheader.3.gz" | grep -q "^\.TH .*\"wavheader $version\"" ||
+    fail "wavheader(3) is not of version $version"
+}
+
 check_contents() {
-  require_tools file
-  local outside size
-  outside=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -vE '^\./(usr/.*)?$' || true)
-  [ -z "$outside" ] || fail "files outside /usr: $outside"
+  require_tools file readelf nm
+  contents_listed
+  contents_declared
+  contents_of_programs
+  contents_of_library
+  local package
+  for package in "${packages[@]}"; do
+    zcat "$root/usr/share/doc/$package/changelog.gz" | head -n1 | grep -qF "wavheader ($version)" ||
+      fail "$package's change log does not start with $version"
+  done
+  echo "PASS: contents of the four packages"
+}
+
+# The programs' package: stripped programs, icons of their sizes, the desktop entry and the
+# metadata naming one id, one version everywhere.
+contents_of_programs() {
+  local size
   for program in wavheader wavheader-gui; do
     expect_file "usr/bin/$program"
     file "$root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
@@ -101,9 +227,81 @@ check_contents() {
     zcat "$root/usr/share/man/man1/$program.1.gz" | grep -q "^\.TH .*\"wavheader $version\"" ||
       fail "$program(1) is not of version $version"
   done
-  zcat "$root/usr/share/doc/wavheader/changelog.gz" | head -n1 | grep -qF "wavheader ($version)" ||
-    fail "the change log does not start with $version"
-  echo "PASS: contents of $(basename "$deb")"
+}
+
+# Each package installed and removed by dpkg, in a root and a package database of this run's own
+# (dpkg --root), never the machine's: the check needs no privileges and leaves no trace.
+# Covered: dpkg unpacks each package and records it, finds no file of one package in another,
+# honours the Depends between them (libwavheader1 cannot go while the others need it), reports
+# no error or warning, and takes every file and folder away again.
+# Not covered: maintainer scripts (none is shipped, and contents checks that; dpkg would run one
+# chrooted into the root, where no shell is, and fail); the ldconfig trigger (no package in the
+# root takes an interest in it, so nothing runs; contents checks that it is declared); the
+# system's packages, which stand in the database as stubs, so the Depends on them are not judged.
+check_install() {
+  local target=$work/installed package order=(libwavheader1 libwavheader-dev python3-wavheader wavheader)
+  mkdir -p "$target/var/lib/dpkg/info" "$target/var/lib/dpkg/updates" "$target/var/lib/dpkg/triggers"
+  : >"$target/var/lib/dpkg/available"
+  stub_system_packages "$target/var/lib/dpkg"
+  for package in "${order[@]}"; do
+    in_root "$target" --install "${debs[$package]}"
+    [ "$(dpkg-query --admindir="$target/var/lib/dpkg" -W -f='${Status}' "$package")" = \
+      "install ok installed" ] || fail "$package is not recorded as installed"
+    expect_installed "$target" "$package" present
+  done
+  if dpkg --root="$target" --force-not-root --log=/dev/null --remove libwavheader1 \
+    >"$work/dpkg.log" 2>&1; then
+    fail "libwavheader1 was removed while libwavheader-dev and python3-wavheader need it"
+  fi
+  grep -q 'dependency problems' "$work/dpkg.log" || fail "removing libwavheader1: $(cat "$work/dpkg.log")"
+  expect_installed "$target" libwavheader1 present
+  for ((i = ${#order[@]} - 1; i >= 0; i--)); do
+    in_root "$target" --purge "${order[i]}"
+    expect_installed "$target" "${order[i]}" absent
+    ((i == 0)) || expect_installed "$target" "${order[i - 1]}" present
+  done
+  local left
+  left=$(cd "$target" && find . -mindepth 1 -not -path './var' -not -path './var/*')
+  [ -z "$left" ] || fail "left behind after all were removed: $left"
+  echo "PASS: each package installs and removes cleanly"
+}
+
+# in_root ROOT DPKG_ACTION...: dpkg on the packages of ROOT; any word on standard error fails.
+# The machine's dpkg configuration may leave out documentation (path-exclude): taken in again.
+in_root() {
+  local target=$1
+  shift
+  dpkg --root="$target" --force-not-root --log=/dev/null --path-include='*' "$@" \
+    >"$work/dpkg.log" 2>"$work/dpkg.err" || fail "dpkg $*: $(cat "$work/dpkg.log" "$work/dpkg.err")"
+  [ ! -s "$work/dpkg.err" ] || fail "dpkg $* said: $(cat "$work/dpkg.err")"
+}
+
+# expect_installed ROOT PACKAGE present|absent: every file and link of PACKAGE is in ROOT, or none
+expect_installed() {
+  local target=$1 package=$2 state=$3 path
+  while read -r path; do
+    path=${path%% -> *}
+    if [ -e "$target$path" ] || [ -L "$target$path" ]; then
+      [ "$state" = present ] || fail "$package removed, but $path is still there"
+    else
+      [ "$state" = absent ] || fail "$package installed, but $path is not there"
+    fi
+  done < <(listing "${debs[$package]}")
+}
+
+# stub_system_packages ADMINDIR: the packages of the system that ours depend on, recorded as
+# installed (and holding no file), so that dpkg installs ours without the system in the root.
+stub_system_packages() {
+  local admin=$1 package name
+  for package in "${packages[@]}"; do
+    dpkg-deb -f "${debs[$package]}" Depends | tr ',|' '\n\n' | sed -E 's/^ *([^ :(]+).*/\1/'
+  done | LC_ALL=C sort -u | while read -r name; do
+    [[ " ${packages[*]} " == *" $name "* ]] && continue
+    # Epoch 99: newer than any version a Depends may ask for.
+    printf 'Package: %s\nStatus: install ok installed\nVersion: 99:0\nArchitecture: all\n' "$name"
+    printf 'Maintainer: none\nDescription: stands in for the system package\n\n'
+    : >"$admin/info/$name.list"
+  done >"$admin/status"
 }
 
 check_programs() {
@@ -155,7 +353,7 @@ wavheader |--help --version check fix format header rebuild
 wavheader f|fix format
 wavheader --v|--version
 wavheader --version |
-wavheader fix --|-- --dry-run --help --jobs --json --no-progress --recursive
+wavheader fix --|-- --dry-run --help --jobs --json --keep-mtime --min-age --no-progress --recursive
 wavheader header --|-- --help --jobs --json --no-progress --recursive
 wavheader check -|-- --help --jobs --json --no-progress --recursive -j -r
 wavheader check -j |
@@ -203,10 +401,64 @@ check_window() {
   echo "PASS: the window from the package"
 }
 
+# tests/library's demo built from the two library packages alone, unpacked into a root of their
+# own, with the flags pkg-config gives (its sysroot set to that root): linked against the shared
+# library, and statically; each run by tests/library/library_demo_test.sh on damaged files.
+check_library() {
+  require_tools cc pkg-config readelf ldd
+  local sysroot=$work/library demo_source=$here/../library/library_demo.c
+  local driver=$here/../library/library_demo_test.sh linking said
+  unpack "$sysroot" libwavheader1 libwavheader-dev
+  local lib=$sysroot/usr/lib/$multiarch
+  export PKG_CONFIG_SYSROOT_DIR=$sysroot PKG_CONFIG_LIBDIR=$lib/pkgconfig
+  unset PKG_CONFIG_PATH
+  # shellcheck disable=SC2046 # pkg-config's flags are words
+  cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/demo-shared" "$demo_source" \
+    $(pkg-config --cflags --libs wavheader) || fail "the demo does not build against the shared library"
+  # shellcheck disable=SC2046
+  cc -std=c99 -static -o "$work/demo-static" "$demo_source" \
+    $(pkg-config --static --cflags --libs wavheader) || fail "the demo does not link statically"
+
+  said=$(LD_LIBRARY_PATH=$lib ldd "$work/demo-shared" | grep 'libwavheader\.so\.1' || true)
+  [[ $said == *"=> $lib/libwavheader.so.1 "* ]] || fail "the demo finds the library elsewhere: $said"
+  if readelf -d "$work/demo-static" | grep -q NEEDED; then
+    fail "the static demo needs shared libraries: $(readelf -d "$work/demo-static" | grep NEEDED)"
+  fi
+  for linking in shared static; do
+    said=$(LD_LIBRARY_PATH=$lib bash "$driver" "" "$work/demo-$linking" "$work/run-$linking" 2>&1) ||
+      fail "the demo linked $linking:"$'\n'"$said"
+    grep -qxF "library_demo $version: every case as expected" <<<"$said" ||
+      fail "the demo linked $linking is not of version $version: $said"
+  done
+  echo "PASS: the demo over the packaged library, linked against the shared library and statically"
+}
+
+# tests/python's tests, run by Debian's python3 and pytest over the module, the library and the
+# command-line tool of the packages, unpacked into a root of their own.
+check_python() {
+  require_tools /usr/bin/python3
+  /usr/bin/python3 -c 'import pytest' 2>/dev/null || { echo "SKIP: python3-pytest is not installed"; exit 77; }
+  local sysroot=$work/python said
+  unpack "$sysroot" python3-wavheader libwavheader1 wavheader
+  export PYTHONPATH=$sysroot/usr/lib/python3/dist-packages LD_LIBRARY_PATH=$sysroot/usr/lib/$multiarch
+  export WAVHEADER_CLI=$sysroot/usr/bin/wavheader PYTHONDONTWRITEBYTECODE=1
+  # The module and the library it loads are the packages', not the source tree's or the system's.
+  said=$(cd "$work" && /usr/bin/python3 -c '
+import wavheader
+print(wavheader.__file__, wavheader.__version__)
+print(*[line.split()[-1] for line in open("/proc/self/maps") if "libwavheader" in line][:1])')
+  [ "$said" = "$PYTHONPATH/wavheader/__init__.py $version"$'\n'"$LD_LIBRARY_PATH/libwavheader.so.$version" ] ||
+    fail "python3 does not take the packages' module and library: $said"
+  (cd "$work" && /usr/bin/python3 -m pytest -q -p no:cacheprovider --basetemp="$work/pytest" \
+    "$here/../python/test_wavheader.py") || fail "the Python module's tests over the packages"
+  echo "PASS: the Python module's tests over the packages"
+}
+
 case $check in
-  lint | metadata | manual | contents | programs | completion | window) "check_$check" ;;
+  lint | metadata | manual | contents | install | programs | completion | window | library | python)
+    "check_$check" ;;
   *)
-    echo "usage: $0 lint|metadata|manual|contents|programs|completion|window" \
+    echo "usage: $0 lint|metadata|manual|contents|install|programs|completion|window|library|python" \
          "DIST_FOLDER VERSION [ARTEFACT_FOLDER]" >&2
     exit 2
     ;;
