@@ -30,7 +30,6 @@ wavheader=$build/cli/wavheader
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wavheader-archives.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 source "$root/bench/numbers.sh"
-grouped() { echo "$1" | sed -E ':a;s/([0-9])([0-9]{3})($|,)/\1,\2\3/;ta'; }  # 100000 -> 100,000
 
 # The three ways over one tree; output and exit status aside (a summary goes to standard error).
 by_find() { find "$1" -name '*.wav' -print0 | xargs -0 "$wavheader" check >/dev/null 2>&1 || true; }

@@ -2,6 +2,7 @@
 //
 //   bench_files large PATH BYTES sparse|dense   one recording of BYTES bytes, cut off
 //   bench_files small DIR COUNT                 DIR/00000.wav ... of 2 to 4 KiB, damaged
+//   bench_files mixed DIR COUNT                 the same, but every third one whole
 //   bench_files damage-small DIR COUNT          damages them again, in place
 //   bench_files damage PATH                     damages a large one again (cut off)
 //   bench_files rf64 PATH BYTES                 a sparse RF64 recording, ds64's sizes 0
@@ -74,7 +75,7 @@ int Usage() {
   std::fputs("usage: bench_files large PATH BYTES sparse|dense | small DIR COUNT |\n"
              "       damage-small DIR COUNT | damage PATH | verify-small DIR COUNT |\n"
              "       rf64 PATH BYTES | damage-rf64 PATH | tree DIR COUNT |\n"
-             "       markers PATH BYTES ZEROS\n",
+             "       markers PATH BYTES ZEROS | mixed DIR COUNT\n",
              stderr);
   return 2;
 }
@@ -121,6 +122,9 @@ int main(int argc, char** argv) {
       } else if (command == "small") {
         bench::MakeRecording(path, SmallSize(i), bench::Audio::kDense, i);
         bench::DamageRecording(path, SmallDamage(i), SmallSize(i), bench::InfoList(i).size());
+      } else if (command == "mixed") {
+        bench::MakeRecording(path, SmallSize(i), bench::Audio::kDense, i);
+        if (i % 3 != 0) bench::DamageRecording(path, SmallDamage(i), SmallSize(i), bench::InfoList(i).size());
       } else if (command == "damage-small") {
         bench::DamageRecording(path, SmallDamage(i), SmallSize(i), bench::InfoList(i).size());
       } else if (command == "verify-small") {

@@ -1,4 +1,4 @@
-# Helpers for the benchmark scripts' figures; sourced by bench/run.sh and bench/archives.sh.
+# Helpers for the benchmark scripts' figures; sourced by bench/run.sh and the scripts it runs.
 
 # median N...: the middle value (the mean of the two middle ones for an even count)
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
@@ -7,3 +7,5 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
 calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
 # verdict CONDITION: "met" or "MISSED"
 verdict() { awk "BEGIN { exit !($1) }" && echo met || echo MISSED; }
+# grouped N: 100000 -> 100,000
+grouped() { echo "$1" | sed -E ':a;s/([0-9])([0-9]{3})($|,)/\1,\2\3/;ta'; }

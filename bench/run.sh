@@ -23,7 +23,11 @@
 #   8. `wavheader rebuild` in place against `wavheader fix` of the same recording (bench/rebuild.sh,
 #      which also runs alone);
 #   9. the audio detector on a headerless 3 GiB file against a 3 MiB one (bench/detector.sh, which
-#      also runs alone).
+#      also runs alone);
+#  10. the library's wh_check over 10,000 small recordings, a third whole, against the core's
+#      repair::Check, in turn in one process;
+#  11. Python's wavheader.check over the same files against the same C loop, in turn in one
+#      process (10. and 11.: bench/library.sh, which also runs alone).
 # Writes build-bench/results.md and the plots docs/bench.png and docs/bench-archives.png.
 #
 # Needs about 8 GiB free in the scratch folder's file system (a dense 3 GiB recording and its
@@ -316,6 +320,10 @@ bench/rebuild.sh
 echo "== 9. the audio detector, 3 GiB against 3 MiB"
 bench/detector.sh
 { echo; cat "$build/detector.md"; } >>"$results"
+
+echo "== 10. and 11. the library's check against the core's, Python's against the library's"
+bench/library.sh
+{ echo; cat "$build/library.md"; } >>"$results"
 
 cat "$results"
 echo "Written: ${results#"$root"/}, ${plot#"$root"/} and docs/bench-archives.png"

@@ -27,7 +27,8 @@ case "${1:-test}" in
            desktop-file-utils appstream groff-base bash-completion python3 espeak-ng alsa-utils
            sound-theme-freedesktop python3-pytest abigail-tools "${windows[@]}") ;;
   bench)
-    need+=(libbenchmark-dev gnuplot-nox time sox) ;;
+    # python3: bench/library.sh times the Python module's check against the library's.
+    need+=(libbenchmark-dev gnuplot-nox time sox python3) ;;
   deb)
     need+=("${deb[@]}") ;;
   windows)
