@@ -163,14 +163,15 @@ contents_of_library() {
   said=$(nm -D --defined-only "$lib/libwavheader.so.$version" | awk '{ print $NF }' |
     grep -vE '^(wh_[a-z_]+@@WAVHEADER_1|WAVHEADER_1)$' || true)
   [ -z "$said" ] || fail "the shared library exports more than wh_*: $said"
-  if readelf -S -W "$lib/libwavheader.a" | grep -qF ' .debug_'; then
+  # grep reads to the end (no -q): readelf, cut short, would fail the pipe and hide the match.
+  if readelf -S -W "$lib/libwavheader.a" | grep -F ' .debug_' >/dev/null; then
     fail "the static library holds debug information"
   fi
   expect_line "$lib/pkgconfig/wavheader.pc" "prefix=/usr"
   expect_line "$lib/pkgconfig/wavheader.pc" "libdir=/usr/lib/$multiarch"
   expect_line "$lib/pkgconfig/wavheader.pc" "includedir=/usr/include"
   expect_line "$lib/pkgconfig/wavheader.pc" "Version: $version"
-  zcat "$root/usr/share/man/man3/wavheader.3.gz" | grep -q "^\.TH .*\"wavheader $version\"" ||
+  zcat "$root/usr/share/man/man3/wavheader.3.gz" | grep "^\.TH .*\"wavheader $version\"" >/dev/null ||
     fail "wavheader(3) is not of version $version"
 }
 
@@ -253,7 +254,10 @@ check_install() {
     >"$work/dpkg.log" 2>&1; then
     fail "libwavheader1 was removed while libwavheader-dev and python3-wavheader need it"
   fi
-  grep -q 'dependency problems' "$work/dpkg.log" || fail "removing libwavheader1: $(cat "$work/dpkg.log")"
+  for package in libwavheader-dev python3-wavheader; do
+    grep -qF " $package depends on libwavheader1 (= $version)" "$work/dpkg.log" ||
+      fail "removing libwavheader1, dpkg does not name $package: $(cat "$work/dpkg.log")"
+  done
   expect_installed "$target" libwavheader1 present
   for ((i = ${#order[@]} - 1; i >= 0; i--)); do
     in_root "$target" --purge "${order[i]}"
@@ -296,7 +300,7 @@ stub_system_packages() {
   for package in "${packages[@]}"; do
     dpkg-deb -f "${debs[$package]}" Depends | tr ',|' '\n\n' | sed -E 's/^ *([^ :(]+).*/\1/'
   done | LC_ALL=C sort -u | while read -r name; do
-    [[ " ${packages[*]} " == *" $name "* ]] && continue
+    [ -n "$name" ] && [[ " ${packages[*]} " != *" $name "* ]] || continue
     # Epoch 99: newer than any version a Depends may ask for.
     printf 'Package: %s\nStatus: install ok installed\nVersion: 99:0\nArchitecture: all\n' "$name"
     printf 'Maintainer: none\nDescription: stands in for the system package\n\n'
