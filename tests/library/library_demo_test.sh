@@ -10,7 +10,8 @@
 # A file held by another program is held by these while the folder walk runs; each is started as
 # `PROGRAM FILE RELEASE`, prints "held" once it holds FILE and lets go when RELEASE exists:
 #   --hold-open  a program holding FILE open for writing (default: this shell, through >>)
-#   --hold-lock  another repairer, holding FILE's advisory lock (default: flock(1))
+#   --hold-lock  another repairer, holding FILE's advisory lock (default: flock(1), shared: a
+#                repair's lock must be exclusive to be refused it)
 #
 # Judged: check, fix --dry-run and fix on a healthy file, each size field at 0, a recording cut
 # off mid-way, sizes that claim more than was written, and no RIFF file at all (statuses and
@@ -242,7 +243,7 @@ hold() {
   elif [ "$kind" = open ]; then
     (exec 3>>"$file"; echo held >"held-$kind"; while [ ! -e release ]; do sleep 0.05; done) &
   else
-    flock -n "$file" sh -c 'echo held; while [ ! -e release ]; do sleep 0.05; done' >"held-$kind" 2>&1 &
+    flock -s -n "$file" sh -c 'echo held; while [ ! -e release ]; do sleep 0.05; done' >"held-$kind" 2>&1 &
   fi
   for _ in $(seq 1 600); do grep -q held "held-$kind" 2>/dev/null && return 0; sleep 0.05; done
   fail "the $kind holder did not hold $file: $(cat "held-$kind")"
