@@ -77,8 +77,12 @@ TEST_P(FileRepairCases, CheckForetellsFix) {
   EXPECT_EQ(fixed.after, c.after);
   EXPECT_EQ(checked.after, fixed.after);
   EXPECT_FALSE(fixed.written) << "the repair is synced and closed before it is reported";
-  if (c.fix == Status::kRepaired) EXPECT_EQ(repair::Check(path).status, Status::kOk);
-  if (c.fix == Status::kRefused || c.fix == Status::kError) EXPECT_FALSE(fixed.message.empty());
+  if (c.fix == Status::kRepaired) {
+    EXPECT_EQ(repair::Check(path).status, Status::kOk);
+  }
+  if (c.fix == Status::kRefused || c.fix == Status::kError) {
+    EXPECT_FALSE(fixed.message.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"not_riff", Bytes(64, 0x55), Status::kRefused, Status::kRefused, {}, {}},
         Case{"no_data_chunk", fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).RiffSize(0).Build(),
              Status::kRefused, Status::kRefused, {36, 0, 0, 0, 0}, {36, 28, 0, 0, 0}}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
 
 TEST(FileRepair, FileThatCannotBeOpenedIsAnErrorInWords) {
   fixtures::TempDir dir;
