@@ -298,9 +298,9 @@ expect_installed() {
 stub_system_packages() {
   local admin=$1 package name
   for package in "${packages[@]}"; do
-    dpkg-deb -f "${debs[$package]}" Depends | tr ',|' '\n\n' | sed -E 's/^ *([^ :(]+).*/\1/'
+    dpkg-deb -f "${debs[$package]}" Depends | sed -E 's/[,|]/\n/g' | sed -E 's/^ *([^ :(]+).*/\1/'
   done | LC_ALL=C sort -u | while read -r name; do
-    [ -n "$name" ] && [[ " ${packages[*]} " != *" $name "* ]] || continue
+    if [ -z "$name" ] || [[ " ${packages[*]} " == *" $name "* ]]; then continue; fi
     # Epoch 99: newer than any version a Depends may ask for.
     printf 'Package: %s\nStatus: install ok installed\nVersion: 99:0\nArchitecture: all\n' "$name"
     printf 'Maintainer: none\nDescription: stands in for the system package\n\n'
