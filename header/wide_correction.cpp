@@ -42,6 +42,28 @@ bool ChainBehindJunkHoldsTheWave(CorrectionSession& s, std::uint64_t file_size,
   return found;
 }
 
+// A JUNK chunk kept for ds64 is a few dozen bytes; one larger than this is not searched, and
+// not promoted.
+constexpr std::uint32_t kLargestJunkSearched = 1 << 20;
+
+// Whether the JUNK chunk's stated data holds a chunk that ends where its size leads: a chunk
+// (a LIST, a bext...) behind a smaller JUNK chunk whose size field came to cover it. The chain
+// behind still holds the format and the audio, but zeroing the data for ds64 would wipe that
+// chunk. The last of such chunks ends right there: looking for it is enough.
+bool JunkHidesAChunk(CorrectionSession& s, std::uint32_t junk_size) {
+  if (junk_size > kLargestJunkSearched) return true;
+  std::vector<std::uint8_t> data(junk_size);
+  s.ReadExact(chunkio::kDs64DataOffset, data);
+  const std::uint64_t end = chunkio::ChunkEnd(0, junk_size);
+  for (std::uint64_t at = 0; at + 8 <= junk_size; at += 2) {
+    const std::uint8_t* header = data.data() + at;
+    if (chunkio::IsPrintableFourCC(chunkio::LoadLe32(header)) &&
+        chunkio::ChunkEnd(at + 8, chunkio::LoadLe32(header + 4)) == end)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void CorrectWideFile(CorrectionSession& s, std::uint64_t file_size) {
@@ -66,7 +88,7 @@ void CorrectWideFile(CorrectionSession& s, std::uint64_t file_size) {
 bool JunkChainLeavesRoomForDs64(CorrectionSession& s, std::uint64_t file_size) {
   if (s.ReadLe32(kFirstChunk) != chunkio::kJunk) return false;
   const std::uint32_t junk_size = s.ReadLe32(kFirstChunk + 4);
-  return junk_size >= chunkio::kDs64FixedBytes &&
+  return junk_size >= chunkio::kDs64FixedBytes && !JunkHidesAChunk(s, junk_size) &&
          ChainBehindJunkHoldsTheWave(s, file_size, junk_size);
 }
 

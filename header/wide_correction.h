@@ -17,7 +17,8 @@ void CorrectWideFile(CorrectionSession& session, std::uint64_t file_size);
 
 // Proves the JUNK chain: the first chunk behind "WAVE" is "JUNK" with at least the 28 data
 // bytes of ds64's fields, and the chunks behind it, where its size leads, hold the format and
-// the data chunk, so zeroing its data for ds64 reaches neither.
+// the data chunk, so zeroing its data for ds64 reaches neither; and no chunk inside its data
+// ends where its size leads (a chunk its size came to cover would be zeroed).
 bool JunkChainLeavesRoomForDs64(CorrectionSession& session, std::uint64_t file_size);
 
 // "RIFF" becomes "RF64", "JUNK" becomes "ds64" (its size field kept, its data zeroed: no table),

@@ -308,4 +308,77 @@ TEST(PastFourGiB, RiffWithoutRoomIsDeclinedUntouched) {
   }
 }
 
+// A JUNK chunk of 28 bytes, then `chunks` (a data chunk of size 0 among them), with the JUNK
+// chunk's size made to lead onto the chunk `landing_on`: what it then claims holds the chunks
+// in between, which the promotion would zero.
+Bytes JunkLandingOn(const std::vector<std::pair<std::string, Bytes>>& chunks, const std::string& landing_on) {
+  Riff riff;
+  riff.Chunk("JUNK", Bytes(28, 0));
+  for (const auto& [id, data] : chunks) riff.Chunk(id, data);
+  Bytes head = riff.RiffSize(0).Build();
+  const std::size_t landing = fixtures::SizeFieldOf(head, landing_on) - 4;
+  fixtures::SetLe32(head, 16, static_cast<std::uint32_t>(landing - 20));
+  return head;
+}
+
+TEST(PastFourGiB, JunkSizeLandingOnAnotherChunkIsDeclinedUntouched) {
+  const Bytes fmt = fixtures::PcmFormat(48000, 2, 16);
+  const Bytes list = Riff().List("INFO", {{"INAM", "Réunion"}}).Build();
+  const Bytes list_body(list.begin() + 20, list.end());  // behind "RIFF", its size, "WAVE", "LIST", its size
+  const Bytes bext(602, 'b');
+  struct Row {
+    const char* name;
+    Bytes head;
+  };
+  const Row rows[] = {
+      {"on_the_data_header", JunkLandingOn({{"fmt ", fmt}, {"data", {}}}, "data")},
+      {"on_a_list_behind_the_format", JunkLandingOn({{"fmt ", fmt}, {"LIST", list_body}, {"data", {}}}, "LIST")},
+      {"on_the_format_past_a_list", JunkLandingOn({{"LIST", list_body}, {"fmt ", fmt}, {"data", {}}}, "fmt ")},
+      {"on_the_format_past_a_bext", JunkLandingOn({{"bext", bext}, {"fmt ", fmt}, {"data", {}}}, "fmt ")},
+  };
+  fixtures::TempDir dir;
+  for (const Row& row : rows) {
+    const std::string path = (dir.path() / (std::string(row.name) + ".wav")).string();
+    WriteAt(path, 0, row.head);
+    const std::uint64_t size = 4 * kGiB + kGiB / 2;
+    std::filesystem::resize_file(path, size);
+    MemoryView view(path);
+    EXPECT_FALSE(header::CorrectFile(view)) << row.name;
+    EXPECT_EQ(view.Dialogs(), std::vector<std::string>{header::refusal::kTooLargeNoRoom}) << row.name;
+    EXPECT_TRUE(ReadAt(path, 0, row.head.size() + 64) == [&] {
+      Bytes whole = row.head;
+      whole.resize(row.head.size() + 64, 0);
+      return whole;
+    }()) << row.name << ": a byte changed";
+    EXPECT_EQ(std::filesystem::file_size(path), size) << row.name;
+  }
+}
+
+// An odd JUNK chunk keeps its pad byte: the format behind it is found there and kept, and the
+// ds64 chunk that replaces it keeps the JUNK chunk's size and pad.
+TEST(PastFourGiB, OddJunkChunkWithItsPadByteBecomesDs64) {
+  fixtures::TempDir dir;
+  const std::string path = (dir.path() / "long.wav").string();
+  Riff riff;
+  riff.Chunk("JUNK", Bytes(29, 'j')).Chunk("fmt ", fixtures::PcmFormat(48000, 2, 16));
+  riff.ChunkSized("data", 0, {});
+  const Bytes head = riff.RiffSize(0).Build();  // JUNK at 12, its pad at 49, fmt at 50, data at 74
+  ASSERT_EQ(head.size(), 82u);
+  WriteAt(path, 0, head);
+  const std::uint64_t size = 4 * kGiB + kGiB / 2 + 2;
+  std::filesystem::resize_file(path, size);
+
+  MemoryView view(path);
+  ASSERT_TRUE(header::CorrectFile(view)) << testing::PrintToString(view.Dialogs());
+  Bytes expected = head;
+  std::copy_n("RF64", 4, expected.begin());
+  fixtures::SetLe32(expected, 4, 0xFFFFFFFF);
+  std::copy_n("ds64", 4, expected.begin() + 12);
+  std::fill_n(expected.begin() + 20, 29, 0);
+  fixtures::SetLe32(expected, 78, 0xFFFFFFFF);
+  Ds64(expected, size - 8, size - 82, (size - 82) / 4);
+  EXPECT_TRUE(ReadAt(path, 0, head.size()) == expected) << testing::PrintToString(ReadAt(path, 0, head.size()));
+  EXPECT_EQ(view.Caption(ValueLabel::kOffsetData), "82");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -210,6 +211,83 @@ INSTANTIATE_TEST_SUITE_P(Repaints, Grows, ::testing::Values(1, 2),
                          [](const auto& p) {
                            return p.param == 1 ? "BeforeFirstWrite" : "BetweenWrites";
                          });
+
+// The same past 4 GiB, on sparse files: an RF64 file whose ds64 was never filled in, and a RIFF
+// file promoted to RF64 on the way. Its RIFF size may go to ds64 before it grows, never its data
+// size or its sample count.
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+constexpr std::size_t kDs64Riff = 20, kDs64Data = 28, kDs64Samples = 36;
+
+Bytes Rf64NeverFilledIn() {
+  Bytes head = fixtures::CanonicalRf64(0);
+  for (const std::size_t field : {kDs64Riff, kDs64Data, kDs64Samples}) fixtures::SetLe64(head, field, 0);
+  return head;
+}
+Bytes RiffWithRoomForDs64() {
+  fixtures::Riff riff;
+  riff.Chunk("JUNK", Bytes(28, 0)).Chunk("fmt ", fixtures::PcmFormat(48000, 2, 16)).ChunkSized("data", 0, {});
+  return riff.RiffSize(0).Build();
+}
+// What a promotion writes before its first analysis: the form, ds64 in the JUNK chunk's place.
+Bytes PromotedBeforeItsSizes() {
+  Bytes head = RiffWithRoomForDs64();
+  std::copy_n("RF64", 4, head.begin());
+  std::copy_n("ds64", 4, head.begin() + 12);
+  return head;
+}
+// Only the RIFF size, in both its fields, from the size measured at the start.
+Bytes WithRiffSizeOnly(Bytes head, std::uint64_t measured) {
+  fixtures::SetLe32(head, 4, 0xFFFFFFFF);
+  fixtures::SetLe64(head, kDs64Riff, measured - 8);
+  return head;
+}
+
+void WriteHead(const std::string& path, const Bytes& head, std::uint64_t size) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head.data()),
+                                              static_cast<std::streamsize>(head.size()));
+  fs::resize_file(path, size);  // the rest a hole: silence that takes no disk
+}
+
+struct GrowingWide {
+  const char* name;
+  Bytes (*head)();
+  int strike_at;
+  Bytes (*head_after)(std::uint64_t measured);
+};
+void PrintTo(const GrowingWide& value, std::ostream* out) { *out << value.name; }
+
+const GrowingWide kGrowingWide[] = {
+    {"rf64_before_first_write", Rf64NeverFilledIn, 1, [](std::uint64_t) { return Rf64NeverFilledIn(); }},
+    {"rf64_between_writes", Rf64NeverFilledIn, 2,
+     [](std::uint64_t measured) { return WithRiffSizeOnly(Rf64NeverFilledIn(), measured); }},
+    {"promoted_before_its_sizes", RiffWithRoomForDs64, 1, [](std::uint64_t) { return PromotedBeforeItsSizes(); }},
+    {"promoted_between_writes", RiffWithRoomForDs64, 2,
+     [](std::uint64_t measured) { return WithRiffSizeOnly(PromotedBeforeItsSizes(), measured); }},
+};
+
+class GrowsPastFourGiB : public ::testing::TestWithParam<GrowingWide> {};
+
+TEST_P(GrowsPastFourGiB, NoSizeFromAnotherMeasurement) {
+  const GrowingWide& c = GetParam();
+  fixtures::TempDir folder;
+  const std::string path = (folder.path() / "long.wav").string();
+  const Bytes head = c.head();
+  const std::uint64_t measured = 4 * kGiB + kGiB / 2;
+  WriteHead(path, head, measured);
+  SabotageView view(path, c.strike_at, [&] { fs::resize_file(path, measured + 4096); });
+  EXPECT_EQ(Correct(view), std::string("dialog: ") + header::refusal::kSizeChanged);
+
+  Bytes after(head.size());  // the head only: the file is gigabytes of hole
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(after.data()),
+                                             static_cast<std::streamsize>(after.size()));
+  EXPECT_EQ(after, c.head_after(measured));
+  EXPECT_EQ(fs::file_size(path), measured + 4096);
+  EXPECT_EQ(view.Caption(header::ValueLabel::kSize), std::to_string(measured));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GrowsPastFourGiB, ::testing::ValuesIn(kGrowingWide),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- The file becomes read-only -----------------------------------------------------------
 //
