@@ -62,8 +62,9 @@ class Result:
     status: "ok" (nothing to change), "needs repair" (check or dry run), "repaired", "refused"
     (not a wave file, no data chunk...), "error" (could not be read or written) or "skipped"
     (left alone under the policy; `skip` says why: "too recent", "open for writing" or
-    "locked", and is None for every other status). message: why, for refused, error and skipped; empty otherwise. before: the sizes
-    as the file stated them; after: as the repair wrote them, or would write them.
+    "locked", and is None for every other status). message: why, for refused, error and
+    skipped; empty otherwise. before: the sizes as the file stated them; after: as the repair
+    wrote them, or would write them.
     """
 
     path: str
