@@ -103,7 +103,9 @@ bool IsKnownChunkId(chunkio::FOURCC id) {
 std::optional<std::uint64_t> FindKnownChunksAtEnd(chunkio::BlockReader& blocks, FileEnd& end,
                                                   std::uint64_t data_offset) {
   const std::uint64_t zeros = end.ZerosAt();
-  if (zeros <= data_offset || zeros - data_offset < kHeaderBytes) return std::nullopt;
+  // A chunk's header may reach into the zeros (a size field of 0): only its identifier, never
+  // zero, lies in front of them.
+  if (zeros <= data_offset) return std::nullopt;
   const std::uint64_t first = zeros - data_offset > kLastMiB ? zeros - kLastMiB : data_offset;
   return BackwardSearch(blocks, end, first).Run(data_offset);
 }

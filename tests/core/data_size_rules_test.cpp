@@ -60,6 +60,13 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+// An INFO list of 21 bytes ("INFO" and one text of 9), then its pad byte.
+Bytes OddInfo() {
+  Bytes list = Raw("LIST", 21);
+  std::copy_n("INFOINAM\x09\0\0\0Reunion!\0", 21, list.begin() + 8);
+  return list;
+}
+
 // A healthy file: the usual header, `audio` bytes of samples (or of silence), then `behind`.
 // `riff_covers` is how many bytes of `behind` the RIFF size counts (all by default).
 struct Layout {
@@ -106,6 +113,11 @@ std::vector<Layout> Layouts() {
       {"silence_20", 20, {}, SIZE_MAX, true},
       {"silence_956", 956, {}, SIZE_MAX, true},
       {"silence_70000", 70000, {}, SIZE_MAX, true},
+      // Odd chunks with their pad byte, another chunk behind each: every walk steps over the pad.
+      {"odd_ixml_padded_then_cue_then_zeros", 16000,
+       Cat({Raw("iXML", 41), Raw("cue ", 28, true, 0), Bytes(3000, 0)}), 50 + 36},
+      {"odd_info_padded_then_cue", 16000, Cat({OddInfo(), Raw("cue ", 28, true, 0)}), SIZE_MAX, false, false,
+       OddInfo().size() - 1},
   };
 }
 
@@ -207,6 +219,140 @@ TEST(DataSizeRulesEdges, ZeroPaddingUpTo64KiB) {
     const Repair repair = Correct(dir, file);
     const std::uint32_t expected = zeros <= 64 * 1024 ? 16000 : static_cast<std::uint32_t>(16000 + zeros);
     EXPECT_EQ(fixtures::GetLe32(repair.bytes, kDataField), expected);
+  }
+}
+
+// A recording: the usual header over `audio` bytes of samples, then `behind`, of which the RIFF
+// size covers `riff_covers` bytes (UINT32_MAX: a RIFF size of 0), and a data size of `stated`.
+Bytes Recording(std::size_t audio, const Bytes& behind, std::size_t riff_covers, std::uint32_t stated) {
+  Bytes file = Healthy({"recording", audio, behind, riff_covers == UINT32_MAX ? 0 : riff_covers});
+  if (riff_covers == UINT32_MAX) fixtures::SetLe32(file, 4, 0);
+  fixtures::SetLe32(file, kDataField, stated);
+  return file;
+}
+
+constexpr std::size_t kRiffLost = UINT32_MAX;
+constexpr std::size_t kKiB64 = 64 * 1024;
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// An INFO list of `whole` bytes (even) whose one text ends in a single zero byte, as the last
+// bytes of a file: the look for it reaches a MiB and one byte in front of those zeros.
+Bytes InfoEndingInOneZero(std::size_t whole) {
+  Bytes list = Raw("LIST", whole - 8, true, 'n');
+  std::copy_n("INFOINAM", 8, list.begin() + 8);
+  fixtures::SetLe32(list, 16, static_cast<std::uint32_t>(whole - 20));
+  list.back() = 0;
+  return list;
+}
+
+// Each rule for the stated size, and the looks at the end of the file, one step inside their
+// limit and one step outside: what one repair leaves in both size fields.
+struct Boundary {
+  const char* name;
+  Bytes file;
+  std::uint32_t data;  // after the repair
+  std::uint32_t riff;  // after the repair; 0: the file size less 8
+  std::size_t info = 0;
+};
+
+std::vector<Boundary> Boundaries() {
+  const Bytes tag = Id3v1Tag();
+  const auto cue = Raw("cue ", 28);  // filled with text, so no zero byte ends it
+  return {
+      // At most 64 KiB of zero bytes behind the stated end are a writer's padding, in front of a
+      // tag too, and counted from behind an odd size's pad byte.
+      {"64k_zeros_then_tag", Recording(16000, Cat({Bytes(kKiB64, 0), tag}), kRiffLost, 16000), 16000, 0},
+      {"64k_and_1_zeros_then_tag", Recording(16000, Cat({Bytes(kKiB64 + 1, 0), tag}), kRiffLost, 16000),
+       16000 + kKiB64 + 1, 0},
+      {"odd_audio_pad_then_64k_zeros", Recording(15999, Bytes(kKiB64, 0), kRiffLost, 15999), 15999, 0},
+      {"odd_audio_pad_then_64k_and_1_zeros", Recording(15999, Bytes(kKiB64 + 1, 0), kRiffLost, 15999),
+       15999 + 1 + kKiB64 + 1, 0},
+      // The data chunk last, more than 64 KiB of zeros appended, only the RIFF size lost: those
+      // zeros may be silence, and are counted as audio.
+      {"data_last_200k_zeros_riff_lost", Recording(16000, Bytes(200 * 1024, 0), kRiffLost, 16000),
+       16000 + 200 * 1024, 0},
+      // Silence recorded behind a stale data size that is not 0 keeps that size when the RIFF
+      // size agrees with it, however long; a RIFF size one step past the data does not agree.
+      {"silence_behind_stale_size_riff_agrees", Recording(16000, Bytes(200 * 1024, 0), 0, 16000), 16000,
+       16000 + 36},
+      {"silence_behind_stale_size_riff_2_past", Recording(16000, Bytes(200 * 1024, 0), 2, 16000),
+       16000 + 200 * 1024, 0},
+      // Known chunks from exactly the first place the look at the last MiB tries, and from one
+      // step (two bytes) in front of it; in front of zeros and a tag, the MiB ends where they start.
+      {"chain_at_the_first_place_of_the_last_mib", Recording(1000, Raw("JUNK", kMiB - 8), kRiffLost, 0), 1000, 0},
+      {"chain_one_step_before_the_last_mib", Recording(1000, Raw("JUNK", kMiB - 6), kRiffLost, 0),
+       1000 + kMiB + 2, 0},
+      {"chain_at_the_first_place_then_zeros_and_tag",
+       Recording(1000, Cat({Raw("JUNK", kMiB - 8 - 36), cue, Bytes(3000, 0), tag}), kRiffLost, 0), 1000, 0},
+      {"chain_one_step_before_then_zeros_and_tag",
+       Recording(1000, Cat({Raw("JUNK", kMiB - 6 - 36), cue, Bytes(3000, 0), tag}), kRiffLost, 0),
+       1000 + kMiB - 34, 0},  // only "cue " is found
+      // An INFO list that ends the file, starting a MiB and one byte in front of its last zero,
+      // and one step further back.
+      {"info_list_at_the_reach_of_the_look", Recording(1000, InfoEndingInOneZero(kMiB + 2), kRiffLost, 0), 1000,
+       0, kMiB + 2},
+      {"info_list_one_step_beyond", Recording(1000, InfoEndingInOneZero(kMiB + 4), kRiffLost, 0),
+       1000 + kMiB + 4, 0},
+  };
+}
+
+TEST(DataSizeRulesEdges, EachLimitOneStepEitherSide) {
+  for (const Boundary& b : Boundaries()) {
+    SCOPED_TRACE(b.name);
+    fixtures::TempDir dir;
+    const Repair repair = Correct(dir, b.file);
+    EXPECT_EQ(fixtures::GetLe32(repair.bytes, kDataField), b.data);
+    EXPECT_EQ(fixtures::GetLe32(repair.bytes, 4), b.riff ? b.riff : b.file.size() - 8);
+    EXPECT_EQ(repair.view.Caption(ValueLabel::kInfoChunk), std::to_string(b.info));
+    Bytes others = repair.bytes;  // nothing but the two fields changed
+    fixtures::SetLe32(others, 4, fixtures::GetLe32(b.file, 4));
+    fixtures::SetLe32(others, kDataField, fixtures::GetLe32(b.file, kDataField));
+    EXPECT_TRUE(others == b.file);
+    EXPECT_FALSE(AnyChanged(Correct(dir, repair.bytes).changes)) << "a second repair changed a field";
+  }
+}
+
+// The smallest file each rule reaches, with no "fmt " chunk: both fields after one repair (the
+// data size field lies at 16).
+struct Smallest {
+  const char* name;
+  Bytes file;
+  std::uint32_t riff;
+  std::uint32_t data;
+  std::size_t info = 0;
+};
+
+std::vector<Smallest> SmallestFiles() {
+  const Bytes two_samples = {0x80, 0x81};
+  return {
+      {"rule_1_empty_data_ends_the_file", Riff().Chunk("data", {}).RiffSize(0).Build(), 12, 0},
+      {"rule_1_riff_whole_then_a_zero_byte", Riff().Chunk("data", two_samples).RiffSize(14).Append({0}).Build(), 14,
+       2},  // 1 (a): the RIFF size stays
+      {"rule_1_empty_data_then_an_empty_chunk", Riff().Chunk("data", {}).Chunk("abcd", {}).RiffSize(0).Build(), 20,
+       0},
+      {"rule_1_one_zero_byte_of_padding", Riff().Chunk("data", two_samples).RiffSize(0).Append({0}).Build(), 15, 2},
+      {"rule_2_empty_info_list_behind_a_lost_size",
+       Riff().ChunkSized("data", 0, two_samples).Chunk("LIST", {'I', 'N', 'F', 'O'}).RiffSize(0).Build(), 26, 2,
+       12},
+      // The chunk's size field, 0, lies in the zero bytes that end the file.
+      {"rule_3_empty_known_chunk_behind_a_lost_size",
+       Riff().ChunkSized("data", 0, two_samples).Chunk("cue ", {}).RiffSize(0).Build(), 22, 2},
+      {"rule_4_one_byte_behind_a_lost_size", Riff().ChunkSized("data", 0, {0x80}, false).RiffSize(0).Build(), 13, 1},
+      {"rule_4_size_past_the_end", Riff().ChunkSized("data", 100, two_samples).RiffSize(0).Build(), 14, 2},
+  };
+}
+
+TEST(DataSizeRulesEdges, SmallestFileOfEachRule) {
+  for (const Smallest& s : SmallestFiles()) {
+    SCOPED_TRACE(s.name);
+    fixtures::TempDir dir;
+    const Repair repair = Correct(dir, s.file);
+    Bytes expected = s.file;
+    fixtures::SetLe32(expected, 4, s.riff);
+    fixtures::SetLe32(expected, 16, s.data);
+    EXPECT_EQ(repair.bytes, expected);
+    EXPECT_EQ(repair.view.Caption(ValueLabel::kData), std::to_string(s.data));
+    EXPECT_EQ(repair.view.Caption(ValueLabel::kInfoChunk), std::to_string(s.info));
   }
 }
 
