@@ -85,6 +85,9 @@ class File {
   // Waits until what was written through this file is on the disk (its data, and what is
   // needed to read it back).
   ErrorCode SyncData();
+  // The same, and the file's times too: a time set back must not come back as the time of the
+  // write after a crash.
+  ErrorCode SyncAll();
   // Waits until everything written to the file system that holds this file is on the disk.
   // Only where kCanSyncFileSystem says so.
   ErrorCode SyncFileSystem();

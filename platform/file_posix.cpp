@@ -197,6 +197,10 @@ ErrorCode File::SyncData() {
   return Retried([&] { return ::fdatasync(static_cast<int>(handle_)); });
 }
 
+ErrorCode File::SyncAll() {
+  return Retried([&] { return ::fsync(static_cast<int>(handle_)); });
+}
+
 ErrorCode File::SyncFileSystem() {
   return Retried([&] { return ::syncfs(static_cast<int>(handle_)); });
 }

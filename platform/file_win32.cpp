@@ -172,6 +172,8 @@ ErrorCode File::CopyFrom(const File& source, std::uint64_t from, std::uint64_t l
 // was opened on whatever its name says now.
 ErrorCode File::SyncData() { return ::FlushFileBuffers(AsHandle(handle_)) ? 0 : LastError(); }
 
+ErrorCode File::SyncAll() { return SyncData(); }  // FlushFileBuffers stores the times too
+
 ErrorCode File::SyncFileSystem() { return SyncData(); }
 
 ErrorCode File::Close() {

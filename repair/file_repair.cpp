@@ -206,8 +206,9 @@ Outcome Fix(const std::string& path, const FixOptions& options) {
     outcome.written = std::move(written);
     return outcome;
   }
-  // Reported only once it is on the disk, as the window's correction does.
-  platform::ErrorCode error = written.SyncData();
+  // Reported only once it is on the disk, as the window's correction does; with the time set
+  // back, that time too.
+  platform::ErrorCode error = guard.KeptTime() ? written.SyncAll() : written.SyncData();
   if (const platform::ErrorCode closed = written.Close(); error == 0) error = closed;
   if (error != 0) FailAfterWrites(outcome, error, " (its repair may not be on disk)");
   return outcome;
