@@ -108,6 +108,16 @@ const std::vector<Layout>& Layouts() {
       {"cue_zero_tail", [] { Riff r = Wave(); return ZeroTail(Cue(r), 4096); }},
       {"odd_info_zero_tail", [] { Riff r = Odd8(); return ZeroTail(Info(r), 100); }, 46, 955},
       // The same without the pad byte: the list ends the file at once.
+      // An odd chunk with its pad byte, another chunk behind: the walks step over the pad byte.
+      // One of an unknown kind is audio once the data size is lost.
+      {"odd_unknown_padded_then_cue",
+       [] { Riff r = Wave(); return Cue(r.Chunk("abcd", Bytes(41, 'a'))); }, 0, 956, 8 + 41 + 1},
+      {"odd_info_list_padded_then_cue",
+       [] {
+         Riff r = Wave();
+         return Cue(r.Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c'}));
+       },
+       23},
       {"odd_info_list_no_pad",
        [] {
          Riff r = Wave();

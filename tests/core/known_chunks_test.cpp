@@ -100,10 +100,14 @@ const Case kCases[] = {
     // A writer that left the pad byte out: the chain goes on right behind the odd chunk's data,
     // at an odd distance from the audio's start.
     {"unpadded_odd_chunk_inside", 1000, Concat({ChunkBytes("iXML", 69, false), ChunkBytes("cue ", 28)}), 1000},
+    {"padded_odd_chunk_inside", 1000, Concat({ChunkBytes("iXML", 69), ChunkBytes("cue ", 28)}), 1000},
+    // An empty chunk's size field lies in the zero bytes that end the file.
+    {"empty_chunk_behind_two_bytes", 2, ChunkBytes("cue ", 0), 2},
     {"unpadded_odd_list_then_id3", 1000, Concat({ChunkBytes("LIST", 41, false), ChunkBytes("id3 ", 64)}), 1000},
     // A window whose first byte lies an odd distance behind the data: chunks there are no tail.
     {"odd_distance_at_the_window_start", 1001, ChunkBytes("JUNK", kMiB - 8), std::nullopt},
     {"starts_before_the_last_mib", 1000, ChunkBytes("JUNK", kMiB), std::nullopt},
+    {"starts_one_step_before_the_last_mib", 1000, ChunkBytes("JUNK", kMiB - 6), std::nullopt},
     // The first place the look tries: exactly a MiB in front of the end.
     {"starts_at_the_first_place_of_the_last_mib", 1000, ChunkBytes("JUNK", kMiB - 8), 1000},
     {"ends_in_the_last_mib", 1000,

@@ -92,6 +92,16 @@ std::vector<ListingCase> HeaderCases() {
       {"NoFmt", Riff().Chunk("data", fixtures::Samples(8)).Build(),
        {"RIFF: Offset: 8 - Size 20", "WAVE: Offset: 8 - Size 20", "fmt : Offset: 0 - Size 0",
         "data : Offset: 20 - Size 8", "info : Offset: 0 - Size 0"}},
+      // Odd chunks with their pad byte: a format record of 17 bytes, an unknown chunk behind the
+      // audio in front of the INFO list.
+      {"OddFmtPadded",
+       Riff().Chunk("fmt ", Bytes(17, 1)).Chunk("data", fixtures::Samples(956)).List("INFO", {{"INAM", "ab"}}).Build(),
+       {"RIFF: Offset: 8 - Size 1018", "WAVE: Offset: 8 - Size 1018", "fmt : Offset: 20 - Size 17",
+        "data : Offset: 46 - Size 956", "info : Offset: 1010 - Size 16"}},
+      {"OddChunkBehindTheAudio",
+       fixtures::CanonicalWave(956).Chunk("abcd", Bytes(41, 'a')).List("INFO", {{"INAM", "ab"}}).Build(),
+       {"RIFF: Offset: 8 - Size 1066", "WAVE: Offset: 8 - Size 1066", "fmt : Offset: 20 - Size 16",
+        "data : Offset: 44 - Size 956", "info : Offset: 1058 - Size 16"}},
       {"BigEndianRifx", BigEndian(fixtures::CanonicalWave(956).Build()), kNothingFound},
       // The RIFF line is the file's own first chunk, whatever its form.
       {"OtherForm", Riff("AVI ").Chunk("data", Bytes(10, 1)).Build(),
