@@ -80,7 +80,9 @@ FileResult FixFile(const std::string& path, const FixPolicy& policy, bool dry_ru
     options.min_age_seconds = *policy.min_age_seconds;
     options.skip_open_for_writing = true;
   }
-  options.sync = false;  // the run syncs its repairs at its end
+  // The run syncs its repairs at its end, their data only; a time set back is synced with its
+  // file at once.
+  options.sync = policy.keep_mtime;
   return FromOutcome(repair::Fix(path, options), dry_run);
 }
 
