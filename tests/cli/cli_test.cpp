@@ -40,6 +40,20 @@ Bytes Good() { return fixtures::CanonicalWave(956).Build(); }
 // The same with a 30-byte INFO list behind the audio.
 Bytes Tagged() { return fixtures::CanonicalWave(956).List("INFO", {{"INAM", "Dictation"}}).Build(); }
 Bytes NoData() { return fixtures::Riff().Chunk("fmt ", fixtures::PcmFormat(8000, 1, 16)).Build(); }
+// The good file with an odd chunk of an unknown kind behind the audio, its pad byte, then "cue ".
+Bytes OddChunkBehind() { return fixtures::CanonicalWave(956).Chunk("abcd", Bytes(41, 'a')).Chunk("cue ", Bytes(28, 0)).Build(); }
+// The smallest file each rule for the data size reaches, its data size lost: two bytes of audio,
+// then nothing (rule 4), an empty INFO list (rule 2) or an empty "cue " chunk (rule 3).
+Bytes Smallest(const Bytes& behind) {
+  return fixtures::Riff().ChunkSized("data", 0, {0x80, 0x81}).Append(behind).RiffSize(0).Build();
+}
+Bytes Repaired(Bytes bytes) {
+  fixtures::SetLe32(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
+  fixtures::SetLe32(bytes, 16, 2);
+  return bytes;
+}
+const Bytes kEmptyInfo = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+const Bytes kEmptyCue = {'c', 'u', 'e', ' ', 0, 0, 0, 0};
 
 const std::map<std::string, Bytes>& Kinds() {
   static const std::map<std::string, Bytes> kinds = [] {
@@ -55,6 +69,16 @@ const std::map<std::string, Bytes>& Kinds() {
         {"not-riff", not_riff},
         {"no-data", NoData()},
         {"no-data-damaged", WithSizes(NoData(), 0, {})},
+        // "RIFF", its size and "WAVE", no chunk at all: only the RIFF size can be written.
+        {"bare", fixtures::Riff().RiffSize(0).Build()},
+        {"bare-riff-right", fixtures::Riff().Build()},
+        {"odd-chunk-behind", OddChunkBehind()},
+        {"smallest-empty-data", fixtures::Riff().Chunk("data", {}).RiffSize(0).Build()},
+        {"smallest-info", Smallest(kEmptyInfo)},
+        {"smallest-info-repaired", Repaired(Smallest(kEmptyInfo))},
+        {"smallest-cue", Smallest(kEmptyCue)},
+        {"smallest-cue-repaired", Repaired(Smallest(kEmptyCue))},
+        {"smallest-audio", Smallest({})},
     };
   }();
   return kinds;
@@ -267,6 +291,82 @@ const Case kCases[] = {
      "n.wav: RIFF size 0 -> 28\n",
      "wavheader: n.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"
      "wavheader: m.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"},
+    // The smallest files: a header with no chunk is refused after its RIFF size, in words that
+    // say whether it was written; the smallest file of each rule gets its two sizes.
+    {"CheckTwelveBytes",
+     {{"b.wav", "bare"}, {"c.wav", "bare-riff-right"}},
+     {"check", "b.wav", "c.wav"},
+     2,
+     "b.wav: RIFF size 0 -> 4\n",
+     "wavheader: b.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"
+     "wavheader: c.wav: Aucun chunk data trouvé : seule la taille RIFF serait corrigée.\n"},
+    {"CheckJsonTwelveBytes",
+     {{"b.wav", "bare"}},
+     {"check", "--json", "b.wav"},
+     2,
+     R"({"file":"b.wav","status":"error","message":"Aucun chunk data trouvé : seule la taille RIFF serait )"
+     R"(corrigée.","file_size":12,"riff_size":{"old":0,"new":4}})" "\n",
+     ""},
+    {"FixTwelveBytes",
+     {{"b.wav", "bare", "bare-riff-right"}},
+     {"fix", "b.wav"},
+     2,
+     "RIFF size 0 -> 4\n",
+     "wavheader: b.wav: Aucun chunk data trouvé : seule la taille RIFF a été corrigée.\n"},
+    {"FixJsonTwelveBytes",
+     {{"b.wav", "bare", "bare-riff-right"}},
+     {"fix", "--json", "b.wav"},
+     2,
+     R"({"file":"b.wav","status":"error","message":"Aucun chunk data trouvé : seule la taille RIFF a été )"
+     R"(corrigée.","file_size":12,"riff_size":{"old":0,"new":4}})" "\n",
+     ""},
+    {"CheckSmallestOfEachRule",
+     {{"e.wav", "smallest-empty-data"}, {"i.wav", "smallest-info"}, {"c.wav", "smallest-cue"},
+      {"a.wav", "smallest-audio"}},
+     {"check", "e.wav", "i.wav", "c.wav", "a.wav"},
+     1,
+     "e.wav: RIFF size 0 -> 12\n"
+     "i.wav: RIFF size 0 -> 26, data size 0 -> 2\n"
+     "c.wav: RIFF size 0 -> 22, data size 0 -> 2\n"
+     "a.wav: RIFF size 0 -> 14, data size 0 -> 2\n",
+     ""},
+    {"CheckJsonSmallestOfEachRule",
+     {{"i.wav", "smallest-info"}, {"c.wav", "smallest-cue"}},
+     {"check", "--json", "i.wav", "c.wav"},
+     1,
+     R"({"file":"i.wav","status":"needs repair","file_size":34,"riff_size":{"old":0,"new":26},)"
+     R"("data_size":{"old":0,"new":2},"data_offset":20,"info_size":12})" "\n"
+     R"({"file":"c.wav","status":"needs repair","file_size":30,"riff_size":{"old":0,"new":22},)"
+     R"("data_size":{"old":0,"new":2},"data_offset":20,"info_size":0})" "\n",
+     ""},
+    {"FixJsonSmallestOfEachRule",
+     {{"i.wav", "smallest-info", "smallest-info-repaired"}, {"c.wav", "smallest-cue", "smallest-cue-repaired"}},
+     {"fix", "--json", "i.wav", "c.wav"},
+     0,
+     R"({"file":"i.wav","status":"repaired","file_size":34,"riff_size":{"old":0,"new":26},)"
+     R"("data_size":{"old":0,"new":2},"data_offset":20,"info_size":12})" "\n"
+     R"({"file":"c.wav","status":"repaired","file_size":30,"riff_size":{"old":0,"new":22},)"
+     R"("data_size":{"old":0,"new":2},"data_offset":20,"info_size":0})" "\n",
+     ""},
+    // An odd chunk with its pad byte, another behind it: a healthy file, listed as it is.
+    {"CheckOddChunkBehindTheAudio", {{"o.wav", "odd-chunk-behind"}}, {"check", "o.wav"}, 0, "o.wav: ok\n", ""},
+    {"HeaderOddChunkBehindTheAudio",
+     {{"o.wav", "odd-chunk-behind"}},
+     {"header", "o.wav"},
+     0,
+     "RIFF: Offset: 8 - Size 1078\n"
+     "WAVE: Offset: 8 - Size 1078\n"
+     "fmt : Offset: 20 - Size 16\n"
+     "data : Offset: 44 - Size 956\n"
+     "info : Offset: 0 - Size 0\n",
+     ""},
+    {"FixOddChunkBehindTheAudio",
+     {{"o.wav", "odd-chunk-behind"}},
+     {"fix", "--json", "o.wav"},
+     0,
+     R"({"file":"o.wav","status":"ok","file_size":1086,"riff_size":{"old":1078,"new":1078},)"
+     R"("data_size":{"old":956,"new":956},"data_offset":44,"info_size":0})" "\n",
+     ""},
     {"CheckFileNamedLikeAnOption", {{"-g.wav", "good"}}, {"check", "--", "-g.wav"}, 0, "-g.wav: ok\n", ""},
 
     // Usage errors: nothing is touched.
@@ -392,7 +492,8 @@ TEST_P(Cli, Runs) {
     const std::string path = (folder.path() / file.name).string();
     const std::string& expected = file.after.empty() ? file.kind : file.after;
     EXPECT_TRUE(fixtures::ReadFile(path) == Kinds().at(expected)) << file.name << " should hold " << expected;
-    if (!may_write || KeepsTime(c)) {
+    // A file that keeps its bytes is not written at all, by fix too.
+    if (!may_write || KeepsTime(c) || file.after.empty()) {
       const timespec mtime = ModificationTime(path);
       EXPECT_TRUE(mtime.tv_sec == kOldTime.tv_sec && mtime.tv_nsec == kOldTime.tv_nsec)
           << file.name << ": modification time changed";
