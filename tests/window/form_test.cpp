@@ -46,6 +46,7 @@
 #include "app/command_line.h"
 #include "app/dropped_file.h"
 #include "app/form_creation_header_wave.h"
+#include "header/errors.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +61,7 @@ struct SyncSpy {
   bool fail = false;              // fails as a disk that lost writes does
   std::atomic<bool> running = false;
   std::vector<fixtures::Bytes> seen;  // the file's first 44 bytes at each sync
+  std::atomic<std::size_t> ended = 0;  // the syncs that have returned
 };
 SyncSpy sync_spy;
 
@@ -77,6 +79,7 @@ extern "C" int fdatasync(int fd) {
   std::this_thread::sleep_for(std::chrono::milliseconds(sync_spy.milliseconds));
   const int result = sync_spy.fail ? (errno = EIO, -1) : static_cast<int>(::syscall(SYS_fdatasync, fd));
   sync_spy.running = false;
+  ++sync_spy.ended;
   return result;
 }
 
@@ -112,7 +115,7 @@ struct SeenBox {
   QString clicked;
   bool closed_by_key = true;
   bool busy_cursor = false;  // over the box, which waits for the user
-  std::size_t syncs = 0;     // of the file the sync spy watches, before the box showed
+  std::size_t syncs = 0;     // of the file the sync spy watches, ended before the box showed
 };
 
 // Answers every modal message box that opens while it lives with one key press, as a user
@@ -133,7 +136,7 @@ class BoxAnswerer : public QObject {
     if (box != current_) {
       current_ = box;
       SeenBox seen{box->windowTitle(), box->text(), box->icon(), {}, {}, true,
-                   QApplication::overrideCursor() != nullptr, sync_spy.seen.size()};
+                   QApplication::overrideCursor() != nullptr, sync_spy.ended.load()};
       for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
       seen_.append(seen);
       const qsizetype index = seen_.size() - 1;
@@ -223,6 +226,7 @@ class ProbedForm : public TFormCreationHeaderWave {
  public:
   std::function<void()> on_first_repaint;
   std::function<void()> between_the_writes;
+  std::function<void()> on_pump;  // each time the window pumps its events within a command
   QStringList ran;
   void RepaintPending() override {
     ran << "repaint";
@@ -238,6 +242,10 @@ class ProbedForm : public TFormCreationHeaderWave {
     if (list == header::LineList::kHeader && findChild<QListWidget*>("ListBox1")->count() == 0)
       ran << "header " + QString::fromStdString(line);
     TFormCreationHeaderWave::AddLine(list, line);
+  }
+  void PumpNonInputEvents(bool wait) override {
+    if (on_pump) on_pump();
+    TFormCreationHeaderWave::PumpNonInputEvents(wait);
   }
 };
 
@@ -293,6 +301,7 @@ class FormTest : public QObject {
     sync_spy.inode = info.st_ino;
     sync_spy.milliseconds = 0;
     sync_spy.fail = false;
+    sync_spy.ended = 0;
   }
 
   std::unique_ptr<fixtures::TempDir> dir_;
@@ -964,36 +973,96 @@ class FormTest : public QObject {
     }
   }
 
-  // The file renamed away between the repair's two writes: the RIFF size written into it is
-  // synced before the default error box shows, and the box names it after the error's text.
-  void anErrorBetweenTheWritesIsSyncedBeforeItsBox() {
+  // The repair stopped between its two writes, the RIFF size written: by an error (the file
+  // renamed away), whose default error box names what was written after the error's text, or by
+  // a refusal (the file grown), shown in the "Erreur" box. Either box shows once the sync of the
+  // RIFF size has ended, not while it runs nor after the box: the sync takes its time here.
+  void aRepairStoppedBetweenTheWritesIsSyncedBeforeItsBox_data() {
+    QTest::addColumn<bool>("renamed");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("renamed away") << true << QStringLiteral("Création header wave")
+                                  << QStringLiteral("File not found. La taille RIFF a été écrite "
+                                                    "avant l'erreur.");
+    QTest::newRow("grown") << false << QStringLiteral("Erreur")
+                           << QString::fromUtf8(header::refusal::kSizeChanged);
+  }
+  void aRepairStoppedBetweenTheWritesIsSyncedBeforeItsBox() {
+    QFETCH(bool, renamed);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
     auto owned = std::make_unique<ProbedForm>();
     ProbedForm* probe = owned.get();
     const auto form = Open(std::move(owned));
     const QString path = Write(BothSizesZero());
     Choose(form.get(), path);
     WatchSyncs(path);
+    sync_spy.milliseconds = 150;
     const auto forget = qScopeGuard([] {
       sync_spy.inode = 0;
       sync_spy.seen.clear();
     });
     const QString away = path + ".moved";
-    bool renamed = false;
-    probe->between_the_writes = [&] { renamed = QFile::rename(path, away); };
+    const Bytes more = {'m', 'o', 'r', 'e'};
+    bool stopped = false;
+    probe->between_the_writes = [&] {
+      if (renamed) {
+        stopped = QFile::rename(path, away);
+      } else {
+        QFile file(path);
+        stopped = file.open(QIODevice::Append) &&
+                  file.write(reinterpret_cast<const char*>(more.data()), qint64(more.size())) ==
+                      qint64(more.size());
+      }
+    };
 
     BoxAnswerer answerer;
     Click(form.get(), "ButtonCorrect");
-    QVERIFY(renamed);
+    QVERIFY(stopped);
     QCOMPARE(answerer.seen().size(), 1);
     const SeenBox& box = answerer.seen().first();
-    QCOMPARE(box.title, QStringLiteral("Création header wave"));
-    QCOMPARE(box.text, QStringLiteral("File not found. La taille RIFF a été écrite avant l'erreur."));
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
     QCOMPARE(box.syncs, std::size_t{1});
     QVERIFY(!box.busy_cursor);
     Bytes riff_written = BothSizesZero();
     fixtures::SetLe32(riff_written, 4, 992);
+    QCOMPARE(sync_spy.seen.size(), std::size_t{1});
     QVERIFY(sync_spy.seen.front() == Bytes(riff_written.begin(), riff_written.begin() + 44));
-    QCOMPARE(fixtures::ReadFile(away.toStdString()), riff_written);
+    if (!renamed) riff_written.insert(riff_written.end(), more.begin(), more.end());
+    QCOMPARE(fixtures::ReadFile((renamed ? away : path).toStdString()), riff_written);
+  }
+
+  // While the sync runs, the window waits for its events rather than spinning, and the sync's
+  // end wakes it: the command ends with the sync, not at some later event. No timer runs here
+  // but a late one that would wake a window left waiting.
+  void theWindowWaitsOutTheSyncAndWakesAtItsEnd() {
+    auto owned = std::make_unique<ProbedForm>();
+    ProbedForm* probe = owned.get();
+    const auto form = Open(std::move(owned));
+    const QString path = Write(BothSizesZero());
+    Choose(form.get(), path);
+    WatchSyncs(path);
+    sync_spy.milliseconds = 300;
+    const auto forget = qScopeGuard([] {
+      sync_spy.inode = 0;
+      sync_spy.seen.clear();
+    });
+    int pumps_during_sync = 0;
+    probe->on_pump = [&] { pumps_during_sync += sync_spy.running; };
+    bool woken_late = false;
+    QTimer late;
+    late.setSingleShot(true);
+    connect(&late, &QTimer::timeout, this, [&] { woken_late = true; });
+    late.start(8000);
+
+    Click(form.get(), "ButtonCorrect");
+    late.stop();
+    QVERIFY2(!woken_late, "the window went on waiting once the sync had ended");
+    QCOMPARE(sync_spy.ended.load(), std::size_t{1});
+    QVERIFY2(pumps_during_sync <= 20,
+             qPrintable(QStringLiteral("%1 pumps during a 300 ms sync").arg(pumps_during_sync)));
+    QCOMPARE(fixtures::ReadFile(path.toStdString()), CanonicalFile());
   }
 
   // Closed while the repair waits for its sync: the window stays until the repair is on the

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <numbers>
@@ -290,9 +291,9 @@ class CommandWindowTest : public ::testing::Test {
   FakeWindow window_;
 };
 
-// A repair that an error stops: what it wrote is on the disk before the box tells of the error,
-// and the default error box names it after the error's own text; a file it wrote nothing to is
-// not synced. `fault` acts at the repair's first repaint (before its first write) or its second
+// A repair that an error or a refusal stops: what it wrote is on the disk before the box tells
+// of it (the sync comes first in the log, not merely somewhere), and the default error box names
+// it after the error's own text; a file it wrote nothing to is not synced. `fault` acts at the repair's first repaint (before its first write) or its second
 // (between its writes, the RIFF size written).
 struct StoppedRepair {
   const char* name;
@@ -305,6 +306,10 @@ std::vector<StoppedRepair> StoppedRepairs() {
   const auto rename_away = [](const std::string& path) {
     std::filesystem::rename(path, path + ".moved");
   };
+  // As a recorder still writing it, or a copy still under way.
+  const auto grow = [](const std::string& path) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more audio";
+  };
   const std::string box = "box Création header wave: ";
   return {
       {"renamed away between the writes", 2, rename_away,
@@ -315,6 +320,14 @@ std::vector<StoppedRepair> StoppedRepairs() {
         "not busy", box + "File not found. La taille RIFF a été écrite avant l'erreur."}},
       {"renamed away before the first write", 1, rename_away,
        {"busy", "not busy", box + "File not found."}},
+      // The data size refused once the RIFF size is written: the refusal's own box, after the sync.
+      {"grown between the writes", 2, grow,
+       {"busy", "sync",
+#if !defined(_WIN32)
+        "fdatasync RIFF 992, data 0",
+#endif
+        "not busy", "box Erreur: " + std::string(header::refusal::kSizeChanged), "busy",
+        "not busy"}},
 #if !defined(_WIN32)
       {"the sync failing after both writes", 2, [](const std::string&) { watched.fail_sync = true; },
        {"busy", "sync", "fdatasync RIFF 992, data 956", "not busy",
