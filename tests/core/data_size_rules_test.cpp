@@ -370,6 +370,21 @@ TEST(DataSizeRulesEdges, InfoListAnOddDistanceBehindTheAudioThenZeros) {
   EXPECT_EQ(repair.view.Caption(ValueLabel::kInfoChunk), std::to_string(Info().size()));
 }
 
+// The same with a text of odd length inside the list, its pad byte, then another text: the walk
+// over the list's texts steps over that pad byte.
+TEST(DataSizeRulesEdges, InfoListWithAPaddedOddTextAnOddDistanceBehind) {
+  fixtures::TempDir dir;
+  const Bytes list = Riff().List("INFO", {{"INAM", "ab"}, {"ICMT", "salle B"}}).Build();
+  const Bytes info(list.begin() + 12, list.end());
+  Layout layout{"odd", 7999, Cat({info, Bytes(3000, 0)})};
+  layout.odd_data_unpadded = true;
+  Bytes file = Healthy(layout);
+  fixtures::SetLe32(file, kDataField, 0);
+  const Repair repair = Correct(dir, file);
+  EXPECT_EQ(fixtures::GetLe32(repair.bytes, kDataField), 7999u);
+  EXPECT_EQ(repair.view.Caption(ValueLabel::kInfoChunk), std::to_string(info.size()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, DataSizeRules, ::testing::ValuesIn(Layouts()),
                          [](const auto& p) { return std::string(p.param.name); });
 
