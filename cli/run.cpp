@@ -68,9 +68,10 @@ std::uint64_t TotalFiles(const Invocation& invocation) {
 }
 
 // How the open files a repair run may add are shared out. Each file in flight holds the file it
-// wrote through open until its result is handed on; the sync then holds a few of those until
-// the end of the run. Both must fit in what the process's limit on open files leaves free,
-// beside the folder a walk lists and a spare for what a library opens on the way. The limit is
+// wrote through open until its result is handed on, and each repair under way one more, which
+// holds the file's lock; the sync then holds a few of those until the end of the run. All must
+// fit in what the process's limit on open files leaves free, beside the folder a walk lists and
+// a spare for what a library opens on the way. The limit is
 // raised first when only its soft value stands in the way. When the room is short, one file is
 // in flight (a file at a time), the sync takes what is left, and more files in flight come last.
 struct OpenFileShares {
@@ -78,13 +79,21 @@ struct OpenFileShares {
   std::size_t held;       // for the sync
 };
 
+// How many files may be in flight with `budget` open files: each holds one, and each of the
+// (at most `jobs`) being repaired one more.
+std::size_t InFlightWithin(std::size_t budget, unsigned jobs) {
+  return budget >= 2 * std::size_t{jobs} ? budget - jobs : budget / 2;
+}
+
 OpenFileShares ShareOpenFiles(unsigned jobs) {
   constexpr std::size_t kOwn = 2;
   const std::size_t wanted_in_flight = FilesInFlight(jobs);
-  const std::size_t room = platform::OpenFileRoom(wanted_in_flight + FileSystemSync::kSyncEachUpTo + kOwn);
+  const std::size_t wanted_locks = std::min<std::size_t>(jobs, wanted_in_flight);
+  const std::size_t room =
+      platform::OpenFileRoom(wanted_in_flight + wanted_locks + FileSystemSync::kSyncEachUpTo + kOwn);
   const std::size_t usable = room > kOwn ? room - kOwn : 0;
-  const std::size_t held = usable > 1 ? std::min(FileSystemSync::kSyncEachUpTo, usable - 1) : 0;
-  return {std::clamp<std::size_t>(usable - held, 1, wanted_in_flight), held};
+  const std::size_t held = usable > 2 ? std::min(FileSystemSync::kSyncEachUpTo, usable - 2) : 0;
+  return {std::clamp<std::size_t>(InFlightWithin(usable - held, jobs), 1, wanted_in_flight), held};
 }
 
 }  // namespace

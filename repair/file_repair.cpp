@@ -192,6 +192,9 @@ void FailAfterWrites(Outcome& outcome, platform::ErrorCode error, const char* wh
 Outcome Check(const std::string& path) { return Correct(path, CorrectionMode::kDryRun, nullptr); }
 
 Outcome Fix(const std::string& path, const FixOptions& options) {
+  // A look under no policy needs no more than the correction's own reading.
+  if (options.dry_run && options.min_age_seconds <= 0 && !options.skip_open_for_writing)
+    return Correct(path, CorrectionMode::kDryRun, nullptr);
   Guard guard;
   if (std::optional<Outcome> skipped = guard.Apply(path, options)) return std::move(*skipped);
   if (options.dry_run) return Correct(path, CorrectionMode::kDryRun, nullptr);
