@@ -300,7 +300,17 @@ struct StoppedRepair {
   int repaint;
   std::function<void(const std::string& path)> fault;
   std::vector<std::string> seen;
+  Bytes file = CutOff();
 };
+
+// An RF64 recording cut off before its sizes were patched: the 32-bit RIFF size and those of
+// ds64 all 0.
+Bytes CutOffRf64() {
+  Bytes bytes = fixtures::CanonicalRf64(956);
+  fixtures::SetLe32(bytes, 4, 0);
+  for (const std::size_t at : {20, 28, 36}) fixtures::SetLe64(bytes, at, 0);
+  return bytes;
+}
 
 std::vector<StoppedRepair> StoppedRepairs() {
   const auto rename_away = [](const std::string& path) {
@@ -328,6 +338,16 @@ std::vector<StoppedRepair> StoppedRepairs() {
 #endif
         "not busy", "box Erreur: " + std::string(header::refusal::kSizeChanged), "busy",
         "not busy"}},
+      // RF64: both RIFF sizes written, then the repaint, then the error: both named.
+      {"RF64 renamed away between the writes", 2, rename_away,
+       {"busy", "sync",
+#if !defined(_WIN32)
+        "fdatasync RIFF 4294967295, data 0",
+#endif
+        "not busy",
+        box + "File not found. Le champ de taille RIFF et la taille RIFF ont été écrits avant "
+              "l'erreur."},
+       CutOffRf64()},
 #if !defined(_WIN32)
       {"the sync failing after both writes", 2, [](const std::string&) { watched.fail_sync = true; },
        {"busy", "sync", "fdatasync RIFF 992, data 956", "not busy",
@@ -347,7 +367,7 @@ TEST_F(CommandWindowTest, AStoppedRepairIsSyncedBeforeTheBoxNamesWhatItWrote) {
     SCOPED_TRACE(c.name);
     seen.Clear();
     FakeWindow window;
-    window.path = Write(CutOff(), std::string(c.name) + ".wav");
+    window.path = Write(c.file, std::string(c.name) + ".wav");
     window.on_repaint = [&](int repaint) {
       if (repaint == c.repaint) c.fault(window.path);
     };
