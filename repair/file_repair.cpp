@@ -217,22 +217,4 @@ Outcome Fix(const std::string& path, const FixOptions& options) {
   return outcome;
 }
 
-const char* StatusName(Status status) {
-  switch (status) {
-    case Status::kOk:
-      return "ok";
-    case Status::kNeedsRepair:
-      return "needs repair";
-    case Status::kRepaired:
-      return "repaired";
-    case Status::kRefused:
-      return "refused";
-    case Status::kSkipped:
-      return "skipped";
-    case Status::kError:
-    default:
-      return "error";
-  }
-}
-
 }  // namespace repair

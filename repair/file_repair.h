@@ -76,7 +76,4 @@ Outcome Check(const std::string& path);
 // repairer holds is skipped.
 Outcome Fix(const std::string& path, const FixOptions& options = {});
 
-// "needs repair", "repaired"...: the status as JSON and the Python module name it.
-const char* StatusName(Status status);
-
 }  // namespace repair
